@@ -1,0 +1,83 @@
+// Whole-file reading into a zero-padded block, output files with a one-generation
+// ".bak" backup, and the wildcard directory listing the loaders use.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/platform.h"
+
+// Bytes of zeros kept behind loaded data, so the block can be read as a text.
+constexpr int32_t kReadPadding = 16;
+
+// Reads the rest of an open file from its start and closes it. Returns the size,
+// or -3 when fewer bytes than the file's length could be read.
+int32_t ReadWholeStream(std::unique_ptr<platform::File> file, uint8_t** data, int32_t* size);
+// Returns the size, -1 for a missing out argument, -2 when the file cannot be
+// opened, -3 for a short read. The block is released with free().
+int32_t ReadWholeFile(const char* path, uint8_t** data, int32_t* size);
+
+// A block from ReadWholeFile that releases itself.
+struct FileBlock {
+  uint8_t* data = nullptr;
+  int32_t size = 0;
+  FileBlock() = default;
+  FileBlock(const FileBlock&) = delete;
+  FileBlock& operator=(const FileBlock&) = delete;
+  ~FileBlock() { std::free(data); }
+  // Same result codes as ReadWholeFile.
+  int32_t Read(const char* path) {
+    std::free(data);
+    data = nullptr;
+    size = 0;
+    return ReadWholeFile(path, &data, &size);
+  }
+};
+
+// An output file. In text mode every "\n" is written as CR LF. A failed write or
+// close ends the run with "Unable to write file '%s'.".
+class OutputFile {
+ public:
+  OutputFile(std::unique_ptr<platform::File> file, std::string path, bool text);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(const void* data, size_t n);
+  void Write(const std::vector<uint8_t>& data) { Write(data.data(), data.size()); }
+  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Close();
+  const std::string& Path() const { return path_; }
+
+ private:
+  [[noreturn]] void Fail();
+  std::unique_ptr<platform::File> file_;
+  std::string path_;
+  bool text_;
+};
+
+// Moves an existing file to "<path>.bak" (unless -NOBACKUP), opens the path with
+// mode "w" (text) or "wb" (binary), and prints "Writing %s...\n" when verbose.
+// Ends the run with "Unable to open file '%s' for writing." on failure.
+std::unique_ptr<OutputFile> CreateOutputFile(const char* path, const char* mode);
+
+// Walks a wildcard listing ("dir\*.UAC") one entry at a time.
+class DirScanner {
+ public:
+  bool First(const char* pattern);
+  bool Next();
+  const platform::DirEntry& Current() const { return entries_[index_]; }
+  const char* Name() const { return Current().name.c_str(); }
+  bool IsOrdinaryFile() const {
+    const platform::DirEntry& e = Current();
+    return !e.hidden && !e.system && !e.directory;
+  }
+
+ private:
+  std::vector<platform::DirEntry> entries_;
+  size_t index_ = 0;
+  bool open_ = false;
+};

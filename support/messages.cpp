@@ -1,0 +1,82 @@
+// Console output, the fatal-error exit and zero-filled allocation.
+#include "support/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kMessageBufferSize = 256;
+
+void WriteFormatted(const char* format, va_list args) {
+  char buffer[kMessageBufferSize];
+  // vsnprintf cuts long texts at 255 characters and always ends them.
+  int length = vsnprintf(buffer, sizeof buffer, format, args);
+  if (length < 0) return;
+  if (length >= kMessageBufferSize) length = kMessageBufferSize - 1;
+  fwrite(buffer, 1, size_t(length), stdout);
+  fflush(stdout);
+}
+
+}  // namespace
+
+void ShowMessage(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(format, args);
+  va_end(args);
+}
+
+void ShowWarning(const char* format, ...) {
+  ShowMessage("WARNING!  ");
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(format, args);
+  va_end(args);
+  ShowMessage("\n\n");
+}
+
+void FatalError(const char* format, ...) {
+  ShowMessage("ERROR!  ");
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(format, args);
+  va_end(args);
+  ShowMessage("  Halted.\n\n");
+  ExitFailure();
+}
+
+void FatalOutOfMemory() { FatalError("Insufficent memory available!"); }
+
+void ExitWithMessage(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(format, args);
+  va_end(args);
+  ExitFailure();
+}
+
+void FatalReadError(int code, const char* path) {
+  ExitWithMessage("ERROR %d reading file '%s'.  Halted.\n\n", code, path);
+}
+
+void ExitFailure() {
+  fflush(stdout);
+  std::exit(1);
+}
+
+void* AllocZeroed(int32_t size) {
+  if (size < 0) FatalError("Bad memory request.");
+  // calloc(0) may give null; one byte keeps every block valid and distinct.
+  void* block = std::calloc(size == 0 ? 1 : size_t(size), 1);
+  if (block == nullptr) FatalOutOfMemory();
+  return block;
+}
+
+int32_t RoundToInt(double x) {
+  int32_t i = int32_t(x);
+  if (x - i > 0.4999999) return i + 1;
+  return i;
+}

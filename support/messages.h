@@ -1,0 +1,25 @@
+// Console output, the fatal-error exit and zero-filled allocation: the house style
+// of every message the program prints goes through here.
+#pragma once
+
+#include <cstdint>
+
+// Formats (at most 255 characters), writes to standard output and flushes.
+void ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "WARNING!  ", the text, then a blank line.
+void ShowWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "ERROR!  ", the text, "  Halted.\n\n"; exit code 1.
+[[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void FatalOutOfMemory();
+// Prints a complete line of its own and ends the run with exit code 1.
+[[noreturn]] void ExitWithMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "ERROR %d reading file '%s'.  Halted.\n\n"
+[[noreturn]] void FatalReadError(int code, const char* path);
+
+// Zero-filled heap block, released with free(); a negative size is a fatal error.
+void* AllocZeroed(int32_t size);
+// Truncates toward zero, then rounds up when the rest exceeds 0.4999999.
+int32_t RoundToInt(double x);
+
+// Ends the process with exit code 1 after flushing standard output.
+[[noreturn]] void ExitFailure();

@@ -1,0 +1,222 @@
+// Operating-system calls: files, directory listings, current directory, program path.
+#include "support/platform.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+bool Exists(const std::string& hostPath) {
+  struct stat info;
+  return lstat(hostPath.c_str(), &info) == 0;
+}
+
+bool EqualIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ReadNames(const std::string& hostDir) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(hostDir.empty() ? "." : hostDir.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The name as it stands in `hostDir`, matched ignoring case, or the name unchanged.
+std::string MatchComponent(const std::string& hostDir, const std::string& name) {
+  std::string prefix = hostDir.empty() ? "" : hostDir + (hostDir.back() == '/' ? "" : "/");
+  if (name == "." || name == ".." || Exists(prefix + name)) return name;
+  for (const std::string& candidate : ReadNames(hostDir)) {
+    if (EqualIgnoringCase(candidate, name)) return candidate;
+  }
+  return name;
+}
+
+bool MatchFrom(const char* p, const char* n) {
+  for (; *p; ++p) {
+    if (*p == '*') {
+      while (p[1] == '*') ++p;
+      if (p[1] == '\0') return true;
+      for (const char* rest = n; *rest; ++rest) {
+        if (MatchFrom(p + 1, rest)) return true;
+      }
+      return false;
+    }
+    if (*n == '\0') return false;
+    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) !=
+                         std::toupper(static_cast<unsigned char>(*n)))
+      return false;
+    ++n;
+  }
+  return *n == '\0';
+}
+
+}  // namespace
+
+std::string HostPath(const std::string& path) {
+  std::string text = path;
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])))
+    text.erase(0, 2);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  if (text.empty() || Exists(text)) return text;
+
+  std::string result = text[0] == '/' ? "/" : "";
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('/', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string component = text.substr(pos, end - pos);
+    if (!component.empty()) {
+      if (!result.empty() && result.back() != '/') result += '/';
+      result += MatchComponent(result, component);
+    }
+    pos = end + 1;
+  }
+  if (text.back() == '/' && !result.empty() && result.back() != '/') result += '/';
+  return result;
+}
+
+File::~File() {
+  if (handle_ != nullptr) fclose(handle_);
+}
+
+std::unique_ptr<File> File::OpenRead(const std::string& path) {
+  std::string host = HostPath(path);
+  struct stat info;
+  if (host.empty() || stat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+  FILE* handle = fopen(host.c_str(), "rb");
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<File>(new File(handle));
+}
+
+std::unique_ptr<File> File::OpenWrite(const std::string& path) {
+  std::string host = HostPath(path);
+  if (host.empty()) return nullptr;
+  FILE* handle = fopen(host.c_str(), "wb");
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<File>(new File(handle));
+}
+
+int64_t File::Length() {
+  if (fseeko(handle_, 0, SEEK_END) != 0) return -1;
+  off_t length = ftello(handle_);
+  return length < 0 ? -1 : int64_t(length);
+}
+
+bool File::Rewind() { return fseeko(handle_, 0, SEEK_SET) == 0; }
+
+size_t File::Read(void* data, size_t n) { return fread(data, 1, n, handle_); }
+
+bool File::ReadLine(char* buffer, int capacity) {
+  return fgets(buffer, capacity, handle_) != nullptr;
+}
+
+bool File::Write(const void* data, size_t n) {
+  if (n > 0 && fwrite(data, 1, n, handle_) != n) failed_ = true;
+  return !failed_;
+}
+
+bool File::Close() {
+  if (handle_ == nullptr) return !failed_;
+  bool flushed = fflush(handle_) == 0 && !ferror(handle_);
+  bool closed = fclose(handle_) == 0;
+  handle_ = nullptr;
+  return flushed && closed && !failed_;
+}
+
+bool FileExists(const std::string& path) {
+  std::string host = HostPath(path);
+  return !host.empty() && Exists(host);
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  return rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
+}
+
+bool DeleteFile(const std::string& path) { return remove(HostPath(path).c_str()) == 0; }
+
+bool ListDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
+  entries.clear();
+  size_t split = pattern.find_last_of("\\/:");
+  std::string dir = split == std::string::npos ? "" : pattern.substr(0, split + 1);
+  std::string namePattern = split == std::string::npos ? pattern : pattern.substr(split + 1);
+  std::string hostDir = HostPath(dir);
+  if (hostDir.empty()) hostDir = std::string(1, '.');
+
+  DIR* handle = opendir(hostDir.c_str());
+  if (handle == nullptr) return false;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(handle)) {
+    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+    if (MatchFileName(namePattern.c_str(), entry->d_name)) names.emplace_back(entry->d_name);
+  }
+  closedir(handle);
+  std::sort(names.begin(), names.end());
+
+  std::string prefix = hostDir.back() == '/' ? hostDir : hostDir + "/";
+  for (const std::string& name : names) {
+    DirEntry entry;
+    entry.name = name;
+    entry.hidden = name[0] == '.';
+    struct stat info;
+    if (stat((prefix + name).c_str(), &info) == 0) {
+      entry.directory = S_ISDIR(info.st_mode);
+      entry.system = !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode);
+      entry.size = uint64_t(info.st_size);
+      entry.modified = int64_t(info.st_mtime);
+    } else {
+      entry.system = true;  // a dangling link is nothing the loaders can read
+    }
+    entries.push_back(std::move(entry));
+  }
+  return true;
+}
+
+bool MatchFileName(const char* pattern, const char* name) {
+  // "*.*" stands for every name, also those without a dot.
+  if (strcmp(pattern, "*.*") == 0) return true;
+  return MatchFrom(pattern, name);
+}
+
+std::string CurrentDirectory() {
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return "";
+  std::string text = buffer;
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+std::string ProgramPath() {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return "";
+  std::string text(buffer, size_t(length));
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+void RedirectStdoutToStderr() {
+  fflush(stdout);
+  dup2(2, 1);
+}
+
+}  // namespace platform

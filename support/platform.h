@@ -1,0 +1,71 @@
+// The one place that talks to the operating system. Paths come in the program's
+// backslash form; each component is matched to a directory entry ignoring case
+// when the exact name does not exist, as on the robot's file systems.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Host path for a backslash path: "\" becomes "/", a drive prefix ("C:") is
+// dropped, and each component that does not exist exactly is matched ignoring case.
+std::string HostPath(const std::string& path);
+
+class File {
+ public:
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  static std::unique_ptr<File> OpenRead(const std::string& path);
+  // Creates or truncates a file for binary writing.
+  static std::unique_ptr<File> OpenWrite(const std::string& path);
+
+  // Length of the file in bytes, or -1.
+  int64_t Length();
+  bool Rewind();
+  size_t Read(void* data, size_t n);
+  // Reads one line of at most `capacity - 1` characters, like fgets.
+  bool ReadLine(char* buffer, int capacity);
+  bool Write(const void* data, size_t n);
+  // Flushes and closes; false when anything written could not be stored.
+  bool Close();
+
+ private:
+  explicit File(FILE* handle) : handle_(handle) {}
+  FILE* handle_;
+  bool failed_ = false;
+};
+
+bool FileExists(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+bool DeleteFile(const std::string& path);
+
+struct DirEntry {
+  std::string name;
+  bool hidden = false;     // the name begins with "."
+  bool system = false;     // neither a regular file nor a directory
+  bool directory = false;
+  uint64_t size = 0;
+  int64_t modified = 0;    // seconds since the epoch
+};
+// Lists the entries of the directory part of `pattern` whose names match its
+// last component ("dir\*.ACT"), ignoring case, sorted by name. False when the
+// directory cannot be read.
+bool ListDirectory(const std::string& pattern, std::vector<DirEntry>& entries);
+// Windows-style wildcard match ignoring case ("*" any run, "?" one character).
+bool MatchFileName(const char* pattern, const char* name);
+
+// Current directory in backslash form, without a trailing backslash.
+std::string CurrentDirectory();
+// Full path of the running program in backslash form, or empty.
+std::string ProgramPath();
+
+// For tests of fatal paths: makes standard output go where standard error goes.
+void RedirectStdoutToStderr();
+
+}  // namespace platform

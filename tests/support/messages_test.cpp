@@ -1,0 +1,70 @@
+// Console messages, the fatal exit, allocation and rounding.
+#include "support/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/test_helpers.h"
+
+using testing_support::SendStdoutToStderr;
+
+TEST(Messages, FatalErrorPrintsLeadInAndHalts) {
+  EXPECT_EXIT(
+      {
+        SendStdoutToStderr();
+        FatalError("Unable to open file '%s'.", "x.ALB");
+      },
+      testing::ExitedWithCode(1), "^ERROR!  Unable to open file 'x.ALB'.  Halted.\n\n$");
+}
+
+TEST(Messages, WarningEndsWithBlankLine) {
+  testing::internal::CaptureStdout();
+  ShowWarning("Unable to open sound file '%s'.", "a.wav");
+  EXPECT_EQ("WARNING!  Unable to open sound file 'a.wav'.\n\n",
+            testing::internal::GetCapturedStdout());
+}
+
+TEST(Messages, LongMessagesAreCutAt255Characters) {
+  std::string longText(1000, 'x');
+  testing::internal::CaptureStdout();
+  ShowMessage("%s", longText.c_str());
+  EXPECT_EQ(std::string(255, 'x'), testing::internal::GetCapturedStdout());
+}
+
+TEST(Messages, AllocZeroed) {
+  void* empty = AllocZeroed(0);
+  void* other = AllocZeroed(0);
+  ASSERT_NE(nullptr, empty);
+  EXPECT_NE(empty, other);
+  unsigned char* block = static_cast<unsigned char*>(AllocZeroed(64));
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(0, block[i]);
+  std::free(empty);
+  std::free(other);
+  std::free(block);
+  EXPECT_EXIT(
+      {
+        SendStdoutToStderr();
+        AllocZeroed(-1);
+      },
+      testing::ExitedWithCode(1), "^ERROR!  Bad memory request.  Halted.\n\n$");
+  EXPECT_EXIT(
+      {
+        SendStdoutToStderr();
+        FatalOutOfMemory();
+      },
+      testing::ExitedWithCode(1), "^ERROR!  Insufficent memory available!  Halted.\n\n$");
+}
+
+TEST(Messages, RoundToInt) {
+  const struct {
+    double x;
+    int32_t expected;
+  } kCases[] = {{0.5, 1},   {0.4999999, 0}, {-0.5, 0},  {-1.5, -1}, {2.5, 3},
+                {2.4, 2},   {2.49999995, 3}, {-2.7, -2}, {-2.2, -2}, {0.0, 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(c.expected, RoundToInt(c.x));
+  }
+}

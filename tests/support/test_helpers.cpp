@@ -1,0 +1,67 @@
+// Shared helpers for tests.
+#include "tests/support/test_helpers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/platform.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/vortanex-test-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  path_ = made ? made : "/tmp";
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Backslashed() const {
+  std::string text = path_;
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  return text;
+}
+
+void WriteHostFile(const std::string& hostPath, const std::string& contents) {
+  std::ofstream out(hostPath, std::ios::binary);
+  out << contents;
+}
+
+void WriteHostFile(const std::string& hostPath, const std::vector<uint8_t>& contents) {
+  std::ofstream out(hostPath, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(contents.data()), std::streamsize(contents.size()));
+}
+
+std::string ReadHostFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+bool HostFileExists(const std::string& hostPath) { return std::filesystem::exists(hostPath); }
+
+void MakeHostDir(const std::string& hostPath) { std::filesystem::create_directories(hostPath); }
+
+int RunCommand(const std::string& command, std::string& output) {
+  output.clear();
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void SendStdoutToStderr() { platform::RedirectStdoutToStderr(); }
+
+}  // namespace testing_support

@@ -1,0 +1,39 @@
+// Shared helpers for tests: temporary folders, file contents, captured output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under /tmp, removed with its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // Host path ("/tmp/...") and the program's backslash form of it.
+  const std::string& Path() const { return path_; }
+  std::string Backslashed() const;
+  // Host path of a file inside, with "/" separators.
+  std::string File(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+void WriteHostFile(const std::string& hostPath, const std::string& contents);
+void WriteHostFile(const std::string& hostPath, const std::vector<uint8_t>& contents);
+std::string ReadHostFile(const std::string& hostPath);
+bool HostFileExists(const std::string& hostPath);
+void MakeHostDir(const std::string& hostPath);
+
+// Runs a shell command; returns its exit code and puts its standard output in `output`.
+int RunCommand(const std::string& command, std::string& output);
+
+// For EXPECT_EXIT: the program's messages go to standard output, death tests read stderr.
+void SendStdoutToStderr();
+
+}  // namespace testing_support

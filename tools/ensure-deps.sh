@@ -1,0 +1,20 @@
+#!/bin/sh
+# Checks the build's packages; on Debian or Ubuntu, run as root, installs the missing ones.
+missing=""
+command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
+command -v g++ >/dev/null 2>&1 || missing="$missing g++"
+command -v make >/dev/null 2>&1 || missing="$missing make"
+[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
+[ -f /usr/include/zlib.h ] || missing="$missing zlib1g-dev"
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1 && [ -f /etc/debian_version ]; then
+  echo "Installing missing packages:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q && apt-get install -y -q $missing && exit 0
+  echo "Installing the packages failed:$missing" >&2
+  exit 1
+fi
+echo "Missing packages:$missing" >&2
+echo "Install them (on Debian or Ubuntu: apt-get install$missing) and run make again." >&2
+exit 1
