@@ -64,6 +64,11 @@ void OutputFile::Write(const void* data, size_t n) {
   if (!file_->Write(bytes + start, n - start)) Fail();
 }
 
+size_t OutputFile::TryWrite(const void* data, size_t n) {
+  if (!file_) return 0;
+  return file_->WritePart(data, n);
+}
+
 void OutputFile::Print(const char* format, ...) {
   va_list args;
   va_start(args, format);

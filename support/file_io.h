@@ -48,6 +48,9 @@ class OutputFile {
 
   void Write(const void* data, size_t n);
   void Write(const std::vector<uint8_t>& data) { Write(data.data(), data.size()); }
+  // Binary write for callers with their own failure messages: returns the bytes
+  // written instead of ending the run.
+  size_t TryWrite(const void* data, size_t n);
   void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Close();
   const std::string& Path() const { return path_; }

@@ -135,6 +135,12 @@ bool File::Write(const void* data, size_t n) {
   return !failed_;
 }
 
+size_t File::WritePart(const void* data, size_t n) {
+  size_t written = n > 0 ? fwrite(data, 1, n, handle_) : 0;
+  if (written != n) failed_ = true;
+  return written;
+}
+
 bool File::Close() {
   if (handle_ == nullptr) return !failed_;
   bool flushed = fflush(handle_) == 0 && !ferror(handle_);

@@ -32,6 +32,8 @@ class File {
   // Reads one line of at most `capacity - 1` characters, like fgets.
   bool ReadLine(char* buffer, int capacity);
   bool Write(const void* data, size_t n);
+  // Writes what it can and returns the bytes written.
+  size_t WritePart(const void* data, size_t n);
   // Flushes and closes; false when anything written could not be stored.
   bool Close();
 

@@ -1,0 +1,142 @@
+// ODA archives ("ODAR"): a 64-byte header, a table of 144-byte index entries and
+// the records' bytes; the in-memory archive, the raw record element and the cache
+// of reference archives read from KORBAS.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "action/data_element.h"
+
+constexpr int32_t kOdaHeaderSize = 64;
+constexpr int32_t kOdaEntrySize = 144;
+constexpr uint32_t kOdaVersion = 0x00030000;
+constexpr int kOdaNameSize = 128;  // the name field, its ending zero included
+constexpr int kMaxOdaRecordName = kOdaNameSize - 1;
+constexpr uint32_t kOdaNotWritten = 0xFFFFFFFF;
+
+// The part of an index entry kept in memory; the four zero bytes behind it are
+// added when the entry is written.
+struct OdaIndexEntry {
+  char tag[4] = {};
+  char name[kOdaNameSize] = {};
+  uint32_t offset = kOdaNotWritten;
+  uint32_t size = 0;
+};
+
+// A record as read from an archive: never converted, never shared.
+class RawElement : public DataElement {
+ public:
+  RawElement() = default;
+  RawElement(const RawElement&) = delete;
+  RawElement& operator=(const RawElement&) = delete;
+  ~RawElement() override;
+
+  int32_t kind() const override { return kKindRaw; }
+  const char* tag() const override { return tagBytes; }
+  void write(std::vector<uint8_t>& out) const override;
+  int32_t size() const override { return byteCount; }
+
+  // Takes a copy of `count` bytes (kept with 16 zero bytes behind them).
+  void SetData(const char tag[4], const uint8_t* bytes, int32_t count);
+
+  char tagBytes[5] = {};       // four tag bytes and an end for safety
+  uint8_t* data = nullptr;     // byteCount bytes, then 16 zero bytes
+  int32_t byteCount = 0;
+};
+
+class OdaArchive {
+ public:
+  OdaArchive() { ResetArchive(); }
+  OdaArchive(const OdaArchive&) = delete;
+  OdaArchive& operator=(const OdaArchive&) = delete;
+  ~OdaArchive() = default;
+
+  // Empties the archive: header zeroed, every entry and element released.
+  void ResetArchive();
+
+  // Index of the first record named exactly `name` (case matters), or -1.
+  int32_t FindRecord(const char* name) const;
+  // Appends a record; the archive takes ownership of `element`.
+  void AddRecord(const char* name, DataElement* element);
+  // Removes (and destroys) the first record of that name; false if there is none.
+  bool RemoveRecord(const char* name);
+  // Converts the named record's element from `model`; false if there is none.
+  bool ConvertRecord(const char* name, const char* model);
+  // The `source` of the first record of the candidate's size whose element
+  // `equals` the candidate, or null.
+  MwcEntry* FindEqualRecord(const DataElement* candidate) const;
+
+  // Fills the archive from a file image; `name` is used in messages. Returns
+  // the record count; a malformed image ends the run with a message.
+  int32_t ReadArchive(const char* name, const uint8_t* image, int32_t size);
+  // The file image: header, index table with the offsets and sizes of now, records.
+  // Updates the in-memory offsets and sizes as the write does.
+  std::vector<uint8_t> BuildImage();
+  // Writes the archive to `path`; write failures end the run with their messages.
+  void WriteArchive(const char* path);
+
+  // Records in index order.
+  int32_t count() const { return int32_t(entries_.size()); }
+  const OdaIndexEntry& Entry(int32_t i) const { return entries_[size_t(i)]; }
+  const char* RecordName(int32_t i) const { return entries_[size_t(i)].name; }
+  DataElement* Element(int32_t i) const { return elements_[size_t(i)].get(); }
+
+  std::string name;                 // path inside the package (reference archives)
+  uint8_t header[kOdaHeaderSize];   // file layout; the count is kept live on write
+
+ private:
+  void IndexRecord(size_t i);
+  void RebuildSizeIndex();
+
+  std::vector<OdaIndexEntry> entries_;
+  std::vector<std::unique_ptr<DataElement>> elements_;
+  // Each record gets a serial number when added; serials rise in index order, so
+  // a serial's index is found by binary search.
+  std::vector<uint64_t> serials_;
+  uint64_t nextSerial_ = 0;
+  int32_t IndexOfSerial(uint64_t serial) const;
+  // Serials of the records of each name, oldest first.
+  std::unordered_map<std::string, std::vector<uint64_t>> byName_;
+  // Serials of the records of each entry size, in index order.
+  std::unordered_map<uint32_t, std::vector<uint64_t>> bySize_;
+};
+
+// The archives the build writes as MOTION.ODA, LED.ODA and AUDIO.ODA.
+extern OdaArchive MotionArchive;
+extern OdaArchive LedArchive;
+extern OdaArchive AudioArchive;
+
+// Up to sixteen archives of the reference package, each read once on first use.
+class OdaArchiveCache {
+ public:
+  static constexpr int kSlots = 16;
+
+  // The cached archive of that package path (SamePath), read on first use; null
+  // (after "ODA cache overflow.\n") when all slots are taken. A missing member
+  // ends the run after the package's message.
+  OdaArchive* LoadReferenceArchive(const char* path);
+  // Index of the named record in the archive at `archivePath`, or -1. For a raw
+  // record, `data` and `size` get its bytes (owned by the cache); else size = 0.
+  int32_t ReadReferenceRecord(const char* archivePath, const char* recordName,
+                              const uint8_t** data, int32_t* size);
+  // Empties every slot (for tests).
+  void Reset();
+
+  OdaArchive archives[kSlots];
+  int32_t used = 0;
+};
+
+extern OdaArchiveCache OdaCache;
+
+inline int32_t ReadReferenceRecord(const char* archivePath, const char* recordName,
+                                   const uint8_t** data, int32_t* size) {
+  return OdaCache.ReadReferenceRecord(archivePath, recordName, data, size);
+}
+
+// Empties the three output archives and the reference cache (for tests).
+void ResetArchives();

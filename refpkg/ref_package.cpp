@@ -1,0 +1,411 @@
+// The reference package: locating KORBAS, reading members of a package folder,
+// and walking a ZIP file's local headers with stored and deflated members.
+#include "refpkg/ref_package.h"
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/build_options.h"
+#include "support/byte_reader.h"
+#include "support/bytes.h"
+#include "support/file_io.h"
+#include "support/messages.h"
+#include "support/text.h"
+
+ReferencePackage RefPackage;
+
+namespace {
+
+constexpr uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr uint32_t kCentralHeaderSignature = 0x02014B50;
+constexpr uint32_t kEndRecordSignature = 0x06054B50;
+constexpr uint32_t kDescriptorSignature = 0x08074B50;
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kEndRecordSize = 22;
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagDescriptor = 0x0008;
+// DEFLATE cannot expand data by more than about 1032 to 1.
+constexpr uint64_t kMaxInflateRatio = 1032;
+
+// The name as SamePath sees it: upper case, backslashes, up to the first zero.
+std::string FoldName(const char* name, size_t length) {
+  std::string folded;
+  folded.reserve(length);
+  for (size_t i = 0; i < length && name[i] != '\0'; ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+    folded.push_back(c);
+  }
+  return folded;
+}
+
+}  // namespace
+
+struct ReferencePackage::MemberInfo {
+  size_t header = 0;             // position of the local header
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint32_t compressedSize = 0;
+  uint32_t uncompressedSize = 0;
+  std::string name;              // as stored (cut where the file ends)
+  size_t dataAt = 0;
+  size_t next = 0;               // where the next local header would start
+  bool damaged = false;          // header, name, extra field or data run past the end
+};
+
+void ReferencePackage::Reset() {
+  isDirectory = false;
+  path.clear();
+  archiveBytes.clear();
+  archiveBytes.shrink_to_fit();
+  hasArchive = false;
+  memberCount = 0;
+  memberTable.clear();
+  indexBuilt = false;
+  centralSizes_.clear();
+  centralLoaded_ = false;
+  nameIndex_.clear();
+  walkDamaged_ = false;
+  damagedName_.clear();
+}
+
+int32_t ReferencePackage::OpenDirectory(const char* directory) {
+  DirScanner scanner;
+  bool found = false;
+  for (bool more = scanner.First(directory); more && !found; more = scanner.Next())
+    found = scanner.Current().directory;
+  if (!found) return -1;
+  Reset();
+  isDirectory = true;
+  path = directory;
+  EnsureTrailingBackslash(path);
+  return 1;
+}
+
+int32_t ReferencePackage::OpenZip(const char* file) {
+  if (file == nullptr || file[0] == '\0') return -1;
+  std::unique_ptr<platform::File> handle = platform::File::OpenRead(file);
+  if (!handle) return -1;
+  uint8_t* data = nullptr;
+  int32_t size = 0;
+  if (ReadWholeStream(std::move(handle), &data, &size) < 0) return -3;
+  Reset();
+  path = CapText(file);
+  archiveBytes.assign(data, data + size);
+  std::free(data);
+  hasArchive = true;
+  return size;
+}
+
+// The central directory is read only for the sizes of members that carry them in
+// a trailing data descriptor; a damaged directory just gives no sizes.
+void ReferencePackage::LoadCentralDirectory() {
+  if (centralLoaded_) return;
+  centralLoaded_ = true;
+  const uint8_t* data = archiveBytes.data();
+  size_t size = archiveBytes.size();
+  if (size < kEndRecordSize) return;
+  size_t lowest = size - kEndRecordSize > 0xFFFF ? size - kEndRecordSize - 0xFFFF : 0;
+  size_t end = size - kEndRecordSize;
+  while (GetU32LE(data + end) != kEndRecordSignature) {
+    if (end == lowest) return;
+    --end;
+  }
+  uint32_t entries = GetU16LE(data + end + 10);
+  uint64_t directorySize = GetU32LE(data + end + 12);
+  uint64_t directoryAt = GetU32LE(data + end + 16);
+  if (directoryAt + directorySize > end) return;
+
+  size_t limit = size_t(directoryAt + directorySize);
+  size_t pos = size_t(directoryAt);
+  for (uint32_t i = 0; i < entries; ++i) {
+    if (limit - pos < kCentralHeaderSize) return;
+    const uint8_t* h = data + pos;
+    if (GetU32LE(h) != kCentralHeaderSignature) return;
+    uint64_t variable = uint64_t(GetU16LE(h + 28)) + GetU16LE(h + 30) + GetU16LE(h + 32);
+    if (variable > limit - pos - kCentralHeaderSize) return;
+    if (GetU16LE(h + 8) & kFlagDescriptor)
+      centralSizes_[GetU32LE(h + 42)] = CentralSizes{GetU32LE(h + 20), GetU32LE(h + 24)};
+    pos += kCentralHeaderSize + size_t(variable);
+  }
+}
+
+bool ReferencePackage::ReadHeader(size_t pos, MemberInfo& info) {
+  const uint8_t* data = archiveBytes.data();
+  size_t size = archiveBytes.size();
+  if (pos > size || size - pos < 4 || GetU32LE(data + pos) != kLocalHeaderSignature) return false;
+  info = MemberInfo();
+  info.header = pos;
+  if (size - pos < kLocalHeaderSize) {
+    info.damaged = true;
+    return true;
+  }
+  ByteReader r(data, size, path);
+  r.Seek(pos + 6, "general purpose flags");
+  info.flags = r.U16LE("general purpose flags");
+  info.method = r.U16LE("compression method");
+  r.Skip(8, "modification time and CRC-32");
+  info.compressedSize = r.U32LE("compressed size");
+  info.uncompressedSize = r.U32LE("uncompressed size");
+  size_t nameLength = r.U16LE("file name length");
+  size_t extraLength = r.U16LE("extra field length");
+
+  size_t nameFits = nameLength < r.Remaining() ? nameLength : r.Remaining();
+  info.name.assign(reinterpret_cast<const char*>(r.Here()), nameFits);
+
+  bool sizesFromDirectory = false;
+  if (info.flags & kFlagDescriptor) {
+    LoadCentralDirectory();
+    auto it = centralSizes_.find(uint32_t(pos));
+    if (it != centralSizes_.end() && pos <= UINT32_MAX) {
+      info.compressedSize = it->second.compressedSize;
+      info.uncompressedSize = it->second.uncompressedSize;
+      sizesFromDirectory = true;
+    }
+  }
+
+  uint64_t dataAt = uint64_t(pos) + kLocalHeaderSize + nameLength + extraLength;
+  uint64_t dataEnd = dataAt + info.compressedSize;
+  if (dataEnd > size) {
+    info.damaged = true;
+    return true;
+  }
+  info.dataAt = size_t(dataAt);
+  info.next = size_t(dataEnd);
+  if (sizesFromDirectory) {
+    // Step over the descriptor: 12 bytes, or 16 (24 for large members) behind
+    // its optional signature; the candidate followed by a header wins.
+    size_t step = 12;
+    if (size - info.next >= 4 && GetU32LE(data + info.next) == kDescriptorSignature) {
+      step = 16;
+      for (size_t candidate : {size_t(16), size_t(24)}) {
+        size_t at = info.next + candidate;
+        if (at == size) step = candidate;
+        if (at <= size && size - at >= 4) {
+          uint32_t signature = GetU32LE(data + at);
+          if (signature == kLocalHeaderSignature || signature == kCentralHeaderSignature) {
+            step = candidate;
+            break;
+          }
+        }
+      }
+    }
+    info.next = size - info.next < step ? size : info.next + step;
+  }
+  return true;
+}
+
+void ReferencePackage::ReportDamage(const std::string& member) const {
+  ShowMessage("ERROR!  File '%s' in '%s' runs past the end of the archive.\n", member.c_str(),
+              path.c_str());
+}
+
+int32_t ReferencePackage::Extract(const MemberInfo& info, uint8_t** data, int32_t* size) {
+  if (info.method != 0 && (info.method < 6 || info.method > 9)) {
+    ShowMessage("ERROR!  Unsupported compression method (type %d).\n", info.method);
+    return -1;
+  }
+  if (info.flags & kFlagEncrypted) {
+    ShowMessage("ERROR!  Cannot decompress encrypted file '%s'.\n", path.c_str());
+    return -1;
+  }
+  // Sizes that the member's data cannot hold are refused before anything is allocated.
+  uint64_t most = info.method == 0 ? info.compressedSize
+                                   : info.compressedSize * kMaxInflateRatio + 1024;
+  if (info.uncompressedSize > most || info.uncompressedSize > uint32_t(INT32_MAX - kReadPadding)) {
+    ShowMessage("ERROR!  File '%s' in '%s' has impossible sizes.\n", info.name.c_str(),
+                path.c_str());
+    return -1;
+  }
+  int32_t length = int32_t(info.uncompressedSize);
+  uint8_t* buffer = static_cast<uint8_t*>(AllocZeroed(length + kReadPadding));
+  const uint8_t* source = archiveBytes.data() + info.dataAt;
+  if (info.method == 0) {
+    if (length > 0) std::memcpy(buffer, source, size_t(length));
+  } else {
+    z_stream stream;
+    std::memset(&stream, 0, sizeof stream);
+    bool ok = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+    if (ok) {
+      stream.next_in = source;
+      stream.avail_in = info.compressedSize;
+      stream.next_out = buffer;
+      stream.avail_out = uInt(length);
+      int result = inflate(&stream, Z_FINISH);
+      ok = result == Z_STREAM_END && stream.total_out > 0;
+      inflateEnd(&stream);
+    }
+    if (!ok) {
+      ShowMessage("ERROR!  Decompression of file '%s' failed.\n", path.c_str());
+      std::free(buffer);
+      return -1;
+    }
+  }
+  *data = buffer;
+  *size = length;
+  return int32_t(info.next);
+}
+
+int32_t ReferencePackage::ReadDirectoryMember(const char* name, uint8_t** data, int32_t* size) {
+  return ReadWholeFile(JoinPath(path.c_str(), name), data, size);
+}
+
+int32_t ReferencePackage::ReadZipMember(int32_t start, const char* name, uint8_t** data,
+                                        int32_t* size) {
+  if (archiveBytes.size() < kLocalHeaderSize) {
+    ShowMessage("ERROR!  Compressed file '%s' is too short.\n", path.c_str());
+    return -1;
+  }
+  MemberInfo info;
+  bool wanted = name[0] == '\0';
+  // Lookups from the start go through the name table, which gives the same
+  // first match as the walk.
+  if (start == 0 && !wanted) {
+    BuildIndex();
+    auto it = nameIndex_.find(FoldName(name, std::strlen(name)));
+    if (it != nameIndex_.end() && ReadHeader(it->second, info)) return Extract(info, data, size);
+    if (walkDamaged_) {
+      ReportDamage(damagedName_);
+    } else {
+      ShowMessage("ERROR!  File '%s' not found in '%s'.\n", name, path.c_str());
+    }
+    return -1;
+  }
+
+  size_t pos = start < 0 ? archiveBytes.size() : size_t(start);
+  while (ReadHeader(pos, info)) {
+    if (info.damaged) {
+      ReportDamage(info.name);
+      return -1;
+    }
+    if (wanted || SamePath(info.name.c_str(), name)) return Extract(info, data, size);
+    pos = info.next;
+  }
+  if (!wanted) ShowMessage("ERROR!  File '%s' not found in '%s'.\n", name, path.c_str());
+  return -1;
+}
+
+int32_t ReferencePackage::ReadMember(int32_t start, const char* name, uint8_t** data,
+                                     int32_t* size) {
+  *data = nullptr;
+  *size = 0;
+  if (isDirectory) return ReadDirectoryMember(name, data, size);
+  if (!hasArchive) return -1;
+  return ReadZipMember(start, name, data, size);
+}
+
+int32_t ReferencePackage::ReadMember(int32_t start, const char* name, FileBlock& block) {
+  std::free(block.data);
+  block.data = nullptr;
+  block.size = 0;
+  return ReadMember(start, name, &block.data, &block.size);
+}
+
+int32_t ReferencePackage::MemberName(uint32_t header, char* out) const {
+  out[0] = '\0';
+  const uint8_t* data = archiveBytes.data();
+  size_t size = archiveBytes.size();
+  if (header > size || size - header < kLocalHeaderSize) return -1;
+  size_t length = GetU16LE(data + header + 26);
+  if (length > size - header - kLocalHeaderSize) return -1;
+  size_t kept = length < size_t(kMaxTextLength) ? length : size_t(kMaxTextLength);
+  std::memcpy(out, data + header + kLocalHeaderSize, kept);
+  out[kept] = '\0';
+  return int32_t(length);
+}
+
+int32_t ReferencePackage::CountMembers() {
+  if (!hasArchive) return -1;
+  if (memberCount == 0) {
+    MemberInfo info;
+    size_t pos = 0;
+    while (ReadHeader(pos, info) && !info.damaged) {
+      ++memberCount;
+      pos = info.next;
+    }
+  }
+  return memberCount;
+}
+
+bool ReferencePackage::BuildIndex() {
+  if (indexBuilt) return !walkDamaged_;
+  if (CountMembers() < 0) return false;
+  memberTable.clear();
+  memberTable.reserve(size_t(memberCount) + 16);
+  nameIndex_.clear();
+  MemberInfo info;
+  size_t pos = 0;
+  while (ReadHeader(pos, info)) {
+    if (info.damaged) {
+      walkDamaged_ = true;
+      damagedName_ = info.name;
+      break;
+    }
+    memberTable.push_back(uint32_t(pos));
+    nameIndex_.emplace(FoldName(info.name.data(), info.name.size()), uint32_t(pos));
+    pos = info.next;
+  }
+  indexBuilt = true;
+  return !walkDamaged_;
+}
+
+int32_t ReferencePackage::ListMembers(const char* pattern, std::vector<std::string>* list) {
+  if (list != nullptr) list->clear();
+  int32_t count = 0;
+  if (isDirectory) {
+    std::string prefix = DirectoryPart(pattern);
+    DirScanner scanner;
+    for (bool more = scanner.First(JoinPath(path.c_str(), pattern)); more; more = scanner.Next()) {
+      if (!scanner.IsOrdinaryFile()) continue;
+      ++count;
+      if (list != nullptr) list->push_back(prefix + scanner.Name());
+    }
+    return count;
+  }
+  if (!BuildIndex()) {
+    if (walkDamaged_) ReportDamage(damagedName_);
+    return -1;
+  }
+  char name[kTextBufferSize];
+  for (uint32_t header : memberTable) {
+    // The rest of the program holds names of at most 255 characters; longer
+    // ones could never be read back, so they are not listed.
+    if (MemberName(header, name) >= kMaxTextLength) continue;
+    if (!MatchWildcard(pattern, name)) continue;
+    ++count;
+    if (list != nullptr) list->push_back(name);
+  }
+  return count;
+}
+
+void LocateRefPackage() {
+  auto tryIn = [](const std::string& directory) {
+    return RefPackage.OpenDirectory((directory + "KORBAS").c_str()) >= 0 ||
+           RefPackage.OpenZip((directory + "KORBAS").c_str()) >= 0 ||
+           RefPackage.OpenZip((directory + "KORBAS.ZIP").c_str()) >= 0;
+  };
+  bool given = !BuildOptions.refDir.empty();
+  if (given) {
+    std::string directory = BuildOptions.refDir;
+    EnsureTrailingBackslash(directory);
+    if (tryIn(directory)) return;
+  }
+  const char* instead = nullptr;
+  if (tryIn("")) {
+    instead = "  Using KORBAS from current directory instead.\n";
+  } else if (tryIn(ProgramDirectory)) {
+    instead = "  Using KORBAS from program directory instead.\n";
+  }
+  if (instead != nullptr) {
+    if (given) ShowMessage("WARNING! %s\n%s\n", "KORBAS not found in specified directory.", instead);
+    return;
+  }
+  if (given) FatalError("KORBAS not found in specified directory.");
+  FatalError("Could not find KORBAS.");
+}

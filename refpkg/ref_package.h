@@ -1,0 +1,84 @@
+// The reference package KORBAS: finding it at start-up and reading its members,
+// from a folder or from a ZIP file (stored or deflated members).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct FileBlock;
+
+class ReferencePackage {
+ public:
+  ReferencePackage() = default;
+  ReferencePackage(const ReferencePackage&) = delete;
+  ReferencePackage& operator=(const ReferencePackage&) = delete;
+  ~ReferencePackage() { Reset(); }
+
+  // 1 when the path names an existing folder (the package becomes that folder), else -1.
+  int32_t OpenDirectory(const char* path);
+  // -1 for an empty path or a file that cannot be opened, -3 for a short read,
+  // else the file's size; the whole file is kept in memory.
+  int32_t OpenZip(const char* path);
+
+  // Finds a member by name (case and "/" against "\" ignored; an empty name takes
+  // the first member at `start`) and hands out a new zero-padded block the caller
+  // frees. Negative on failure, after the package has printed why; else, for a
+  // ZIP the offset behind the member, for a folder the file's size.
+  int32_t ReadMember(int32_t start, const char* name, uint8_t** data, int32_t* size);
+  // The same, into a block that releases itself.
+  int32_t ReadMember(int32_t start, const char* name, FileBlock& block);
+
+  // Number of members matching the wildcard pattern; with `list`, their names too
+  // (ZIP: stored names in archive order; folder: DirectoryPart(pattern) + name).
+  // -1 when the ZIP member table cannot be built.
+  int32_t ListMembers(const char* pattern, std::vector<std::string>* list);
+  // Copies the name of the member whose local header is at `header` into `out`
+  // (room for 256 bytes; longer names are cut) and returns the stored length, or -1.
+  int32_t MemberName(uint32_t header, char* out) const;
+  // Members found by walking the local headers; -1 without archive bytes.
+  int32_t CountMembers();
+  // Records the position of every member's local header, once.
+  bool BuildIndex();
+
+  // Back to the empty state (no package, nothing in memory).
+  void Reset();
+
+  bool isDirectory = false;
+  std::string path;                 // folder (with trailing backslash) or ZIP file
+  std::vector<uint8_t> archiveBytes;  // the whole ZIP file
+  bool hasArchive = false;
+  int32_t memberCount = 0;          // 0 = not yet counted
+  std::vector<uint32_t> memberTable;  // local header positions, built by BuildIndex
+  bool indexBuilt = false;
+
+ private:
+  struct MemberInfo;
+  struct CentralSizes {
+    uint32_t compressedSize;
+    uint32_t uncompressedSize;
+  };
+  // Reads the local header at `pos`; false when no member starts there.
+  bool ReadHeader(size_t pos, MemberInfo& info);
+  int32_t Extract(const MemberInfo& info, uint8_t** data, int32_t* size);
+  void LoadCentralDirectory();
+  int32_t ReadDirectoryMember(const char* name, uint8_t** data, int32_t* size);
+  int32_t ReadZipMember(int32_t start, const char* name, uint8_t** data, int32_t* size);
+  void ReportDamage(const std::string& member) const;
+
+  // Sizes of data-descriptor members by local header position, from the central directory.
+  std::unordered_map<uint32_t, CentralSizes> centralSizes_;
+  bool centralLoaded_ = false;
+  // First member position for each name folded to upper case and backslashes.
+  std::unordered_map<std::string, uint32_t> nameIndex_;
+  // The walk from the start stopped at a member that runs past the end of the file.
+  bool walkDamaged_ = false;
+  std::string damagedName_;
+};
+
+extern ReferencePackage RefPackage;
+
+// Finds and opens KORBAS (the -REFDIR folder, the current folder, the program's
+// folder) or ends the run.
+void LocateRefPackage();
