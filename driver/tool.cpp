@@ -4,15 +4,43 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/tool_archive.h"
+#include "support/file_io.h"
+#include "support/messages.h"
 #include "support/text.h"
 
 namespace {
 
 int RunHelp(int argc, const char* const* argv);
+int RunDump(int argc, const char* const* argv);
 
 const ToolCommand kCommands[] = {
     {"help", "", "lists the commands", RunHelp},
+    {"dump", "FILE", "shows the content of an archive, index or list file", RunDump},
+    {"cat", "PACKAGE MEMBER", "writes one member of a reference package to standard output",
+     RunCat},
+    {"list", "PACKAGE [PATTERN]", "lists the members of a reference package", RunList},
 };
+
+// The first row whose detect accepts the file's bytes dumps it.
+const DumpFormat kDumpFormats[] = {
+    {"ODA archive", IsOdaImage, DumpOdaArchive},
+};
+
+int RunDump(int argc, const char* const* argv) {
+  if (argc != 2) {
+    printf("Usage: vortanex-tool dump FILE\n");
+    return 1;
+  }
+  FileBlock file;
+  int32_t result = file.Read(argv[1]);
+  if (result == -2) FatalError("Unable to open file '%s'.", argv[1]);
+  if (result < 0) FatalReadError(result, argv[1]);
+  for (const DumpFormat& format : kDumpFormats) {
+    if (format.detect(file.data, file.size)) return format.dump(argv[1], file.data, file.size);
+  }
+  FatalError("File '%s' is of no kind this tool can dump.", argv[1]);
+}
 
 int RunHelp(int, const char* const*) {
   printf("Usage: vortanex-tool COMMAND [ARGUMENTS]\n\nCommands:\n");

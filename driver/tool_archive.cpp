@@ -1,0 +1,76 @@
+// Inspection commands for reference packages (cat, list) and the ODA part of dump.
+#include "driver/tool_archive.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "archive/oda_archive.h"
+#include "refpkg/ref_package.h"
+#include "support/file_io.h"
+#include "support/messages.h"
+
+namespace {
+
+// Opens a package folder or ZIP file given on the command line, or ends the run.
+void OpenPackage(const char* argument) {
+  std::string path = argument;
+  // A folder given as "dir/" would otherwise be listed as an empty name.
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  if (RefPackage.OpenDirectory(path.c_str()) >= 0) return;
+  int32_t result = RefPackage.OpenZip(path.c_str());
+  if (result == -3) FatalReadError(result, path.c_str());
+  if (result < 0) FatalError("Unable to open file '%s'.", path.c_str());
+}
+
+}  // namespace
+
+int RunCat(int argc, const char* const* argv) {
+  if (argc != 3) {
+    printf("Usage: vortanex-tool cat PACKAGE MEMBER\n");
+    return 1;
+  }
+  OpenPackage(argv[1]);
+  FileBlock member;
+  int32_t result = RefPackage.ReadMember(0, argv[2], member);
+  if (result < 0) {
+    // A package folder leaves the wording to its caller.
+    if (RefPackage.isDirectory && result == -2)
+      ShowMessage("ERROR!  File '%s' not found in '%s'.\n", argv[2], RefPackage.path.c_str());
+    if (RefPackage.isDirectory && result == -3) FatalReadError(result, argv[2]);
+    ExitFailure();
+  }
+  if (member.size > 0 && fwrite(member.data, 1, size_t(member.size), stdout) != size_t(member.size))
+    return 1;
+  return fflush(stdout) == 0 ? 0 : 1;
+}
+
+int RunList(int argc, const char* const* argv) {
+  if (argc != 2 && argc != 3) {
+    printf("Usage: vortanex-tool list PACKAGE [PATTERN]\n");
+    return 1;
+  }
+  OpenPackage(argv[1]);
+  std::vector<std::string> names;
+  if (RefPackage.ListMembers(argc == 3 ? argv[2] : "*", &names) < 0) ExitFailure();
+  for (const std::string& name : names) printf("%s\n", name.c_str());
+  return 0;
+}
+
+bool IsOdaImage(const uint8_t* data, int32_t size) {
+  return size >= 4 && std::memcmp(data, "ODAR", 4) == 0;
+}
+
+int DumpOdaArchive(const char* name, const uint8_t* data, int32_t size) {
+  OdaArchive archive;
+  archive.ReadArchive(name, data, size);
+  for (int32_t i = 0; i < archive.count(); ++i) {
+    const OdaIndexEntry& entry = archive.Entry(i);
+    size_t tagLength = 4;
+    while (tagLength > 0 && entry.tag[tagLength - 1] == '\0') --tagLength;
+    fwrite(entry.tag, 1, tagLength, stdout);
+    printf("\t%s\t%u\t%u\n", entry.name, entry.offset, entry.size);
+  }
+  return 0;
+}
