@@ -3,3 +3,6 @@
 
 // Returns the process exit code; fatal problems end the process themselves.
 int RunCompiler(int argc, const char* const* argv);
+
+// Locates KORBAS and settles BuiltinActions, ActionIndex and RequiredActions.
+void LoadReferenceData();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/tool_archive.h"
+#include "driver/tool_index.h"
 #include "support/file_io.h"
 #include "support/messages.h"
 #include "support/text.h"
@@ -25,6 +26,10 @@ const ToolCommand kCommands[] = {
 // The first row whose detect accepts the file's bytes dumps it.
 const DumpFormat kDumpFormats[] = {
     {"ODA archive", IsOdaImage, DumpOdaArchive},
+    {"MWC index", IsMwcImage, DumpMwcIndex},
+    {"MWC text index", IsMwcTextImage, DumpMwcText},
+    // Last: the loosest test of the text kinds.
+    {"action list", IsActionListImage, DumpActionList},
 };
 
 int RunDump(int argc, const char* const* argv) {

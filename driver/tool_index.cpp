@@ -1,0 +1,93 @@
+// dump for MWC indexes (binary or text) and action-name lists: the kind is told
+// from the first bytes and the first line, never from the file's name.
+#include "driver/tool_index.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "catalogue/action_lists.h"
+#include "index/mwc_file.h"
+
+namespace {
+
+bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The first line that holds more than blanks, without its line end; empty when the
+// data holds a zero byte, which no text file of ours has.
+std::string FirstTextLine(const uint8_t* data, int32_t size) {
+  if (size <= 0 || memchr(data, '\0', size_t(size)) != nullptr) return "";
+  int32_t pos = 0;
+  while (pos < size) {
+    int32_t end = pos;
+    while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+    std::string line(reinterpret_cast<const char*>(data + pos), size_t(end - pos));
+    if (line.find_first_not_of(" \t") != std::string::npos) return line;
+    pos = end + 1;
+  }
+  return "";
+}
+
+// Skips blanks, a sign and digits; false when there are no digits.
+bool SkipNumber(const std::string& line, size_t& pos) {
+  while (pos < line.size() && IsBlank(uint8_t(line[pos]))) ++pos;
+  if (pos < line.size() && (line[pos] == '-' || line[pos] == '+')) ++pos;
+  size_t digits = pos;
+  while (pos < line.size() && IsDigit(uint8_t(line[pos]))) ++pos;
+  return pos > digits;
+}
+
+void PrintMwcText(const MwcFile& index) {
+  std::string text = index.BuildText();
+  fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+bool IsMwcImage(const uint8_t* data, int32_t size) {
+  return size >= 4 && memcmp(data, "MWCM", 4) == 0;
+}
+
+bool IsMwcTextImage(const uint8_t* data, int32_t size) {
+  std::string line = FirstTextLine(data, size);
+  size_t pos = 0;
+  if (!SkipNumber(line, pos)) return false;
+  while (pos < line.size() && IsBlank(uint8_t(line[pos]))) ++pos;
+  return pos < line.size() && line[pos] == ',';
+}
+
+bool IsActionListImage(const uint8_t* data, int32_t size) {
+  std::string line = FirstTextLine(data, size);
+  size_t pos = line.find_first_not_of(" \t");
+  if (pos == std::string::npos) return false;
+  while (pos < line.size() && !IsBlank(uint8_t(line[pos]))) ++pos;
+  size_t afterName = pos;
+  return SkipNumber(line, pos) && pos > afterName + 1;
+}
+
+int DumpMwcIndex(const char* path, const uint8_t* data, int32_t size) {
+  MwcFile index;
+  index.ReadIndex(path, data, size);
+  PrintMwcText(index);
+  return 0;
+}
+
+int DumpMwcText(const char* path, const uint8_t* data, int32_t size) {
+  MwcFile index;
+  index.name = path;
+  index.ReadIndexText(data, size);
+  PrintMwcText(index);
+  return 0;
+}
+
+int DumpActionList(const char* path, const uint8_t* data, int32_t size) {
+  ActionNameList list;
+  ReadActionListImage(list, path, data, size);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const ActionNameEntry& entry = list.Entry(i);
+    printf("%s\t%d\t%d\t%s\n", entry.names.c_str(), entry.MWCID, entry.secondNumber,
+           entry.text.c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,112 @@
+// The MWC index ("MWCM"): which archive records make up each action, its binary
+// and comma-separated text forms, the changes linking makes, and the cache of
+// reference indexes read from KORBAS.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "index/mwc_records.h"
+
+class DataElement;
+
+constexpr int32_t kMwcHeaderSize = 16;
+constexpr int32_t kMwcChunkHeaderSize = 12;
+constexpr int32_t kMwcEntryHeaderSize = 25;
+constexpr uint32_t kMwcVersion = 1;
+constexpr int32_t kIndexGrowth = 256;
+constexpr int32_t kTextChunkReserve = 32;
+constexpr int kMwcCacheSize = 8;
+
+class MwcFile {
+ public:
+  MwcFile() = default;
+  MwcFile(const MwcFile&) = delete;
+  MwcFile& operator=(const MwcFile&) = delete;
+
+  // Back to a new index: no name, zero header, no chunk array.
+  void Reset();
+
+  // Fills the index from a binary image; `name` is used in messages. Malformed
+  // images end the run. Returns the chunk count.
+  int32_t ReadIndex(const char* name, const uint8_t* image, int32_t size);
+  // Fills the index from the text form; messages name the index's own name.
+  int32_t ReadIndexText(const uint8_t* image, int32_t size);
+  // The binary image; empty when the index has no chunk array at all.
+  std::vector<uint8_t> BuildImage() const;
+  // The text form, "\n" ending each line.
+  std::string BuildText() const;
+  void WriteIndex(const char* path) const;
+  void WriteIndexText(const char* path) const;
+
+  int32_t FindChunkIndex(int32_t mwcid) const;
+  MwcChunk* GetChunk(int32_t mwcid) const;
+  int32_t FindIdByRecordName(const char* recordName) const;
+  // Entries of one kind in chunk order; empty when the chunk is missing or holds
+  // none. Motions leave out a name already taken; sounds and LEDs keep repeats.
+  std::vector<MwcEntry*> MotionEntries(int32_t mwcid) const;
+  std::vector<MwcEntry*> SoundEntries(int32_t mwcid) const;
+  std::vector<MwcEntry*> LedEntries(int32_t mwcid) const;
+
+  // Appends a chunk without looking for one of the same MWCID; returns its position.
+  int32_t AddChunk(int32_t mwcid, int32_t reserve);
+  // Appends an entry to the chunk at `position`; null for a position holding no chunk.
+  MwcEntry* AddEntry(const DataElement* element, int32_t position, uint32_t defaultChunkType,
+                     const char* recordName);
+  // Removes the chunk and the archive records its entries name, except records that
+  // an entry of another chunk still names.
+  bool RemoveChunk(int32_t mwcid);
+  // Converts every record the chunk's entries name, in all three output archives.
+  bool ConvertChunk(int32_t mwcid, const char* model);
+
+  int32_t ChunkCount() const { return int32_t(chunks.size()); }
+  MwcChunk* Chunk(int32_t position) const { return chunks[size_t(position)].get(); }
+
+  std::string name;                // package path of a reference index
+  char magic[4] = {};              // header: "MWCM" once read or written
+  uint32_t version = 0;
+  int32_t totalEntryCount = 0;     // as kept in memory, written as it is
+  bool hasChunkArray = false;      // a new index writes an empty file
+
+ private:
+  struct NameUse {
+    int32_t firstChunk;  // position of the first chunk naming the record
+    int32_t uses;        // entries naming it, over all chunks
+  };
+  void AppendChunk(std::unique_ptr<MwcChunk> chunk);
+  void NoteEntry(int32_t position, const MwcEntry& entry);
+  void BuildLookups() const;
+  void InvalidateLookups() { lookupsValid = false; }
+
+  std::vector<std::unique_ptr<MwcChunk>> chunks;
+  // First chunk position of each MWCID and the uses of each record name; kept up
+  // to date by appends and rebuilt after a removal shifts the chunks.
+  mutable std::unordered_map<int32_t, int32_t> chunkById;
+  mutable std::unordered_map<std::string, NameUse> recordNames;
+  mutable bool lookupsValid = true;
+};
+
+struct MwcCacheSlots {
+  MwcFile indexes[kMwcCacheSize];
+  int used = 0;
+};
+
+// Reference indexes read so far, each read once on first use.
+extern MwcCacheSlots MwcCache;
+// The build's index: a cached reference index or one made during the run.
+extern MwcFile* ActionIndex;
+
+MwcFile* LoadReferenceIndex(const char* path);
+MwcFile* LoadReferenceIndexText(const char* path);
+// The model's built-in index from KORBAS (binary first, else text), or null after
+// "No list of builtin actions available for %s platform.\n".
+MwcFile* GetBuiltinIndex(const char* model);
+
+// One line of the text form, without its line end.
+std::string FormatIndexLine(const MwcChunk& chunk, const MwcEntry& entry);
+
+// Empties the cache and drops ActionIndex, for tests.
+void ResetIndexes();
