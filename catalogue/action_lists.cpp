@@ -2,6 +2,7 @@
 // package, the list operations, and writing ACTION.CFG / ACTION.EXT.
 #include "catalogue/action_lists.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,6 +102,7 @@ bool IsCacheSlot(const ActionNameList* list) {
 void ActionNameList::Reset(int32_t room) {
   entries.clear();
   entries.shrink_to_fit();
+  serials.clear();
   name.clear();
   count = 0;
   capacity = room > 0 ? room : 0;
@@ -109,31 +111,44 @@ void ActionNameList::Reset(int32_t room) {
   lookupValid = true;
 }
 
-void ActionNameList::AddToLookup(int32_t index) const {
-  const std::string& names = entries[size_t(index)].names;
+template <class Visit>
+void ActionNameList::ForEachName(const std::string& names, Visit visit) {
   size_t pos = 0;
   while (pos < names.size()) {
     while (pos < names.size() && IsNameDelimiter(names[pos])) ++pos;
     size_t begin = pos;
     while (pos < names.size() && !IsNameDelimiter(names[pos])) ++pos;
     if (pos == begin) break;
-    std::vector<int32_t>& holders = lookup[names.substr(begin, pos - begin)];
-    // Entries are indexed in order, so the first holder stays at the front.
-    if (holders.empty() || holders.back() != index) holders.push_back(index);
+    visit(names.substr(begin, pos - begin));
   }
+}
+
+void ActionNameList::AddToLookup(int32_t index) const {
+  uint64_t serial = nextSerial++;
+  serials.push_back(serial);
+  ForEachName(entries[size_t(index)].names, [&](const std::string& single) {
+    std::vector<uint64_t>& holders = lookup[single];
+    if (holders.empty() || holders.back() != serial) holders.push_back(serial);
+  });
 }
 
 void ActionNameList::BuildLookup() const {
   lookup.clear();
+  serials.clear();
   for (int32_t i = 0; i < count; ++i) AddToLookup(i);
   lookupValid = true;
+}
+
+int32_t ActionNameList::IndexOfSerial(uint64_t serial) const {
+  auto found = std::lower_bound(serials.begin(), serials.end(), serial);
+  return int32_t(found - serials.begin());
 }
 
 int32_t ActionNameList::IndexOf(const char* wanted) const {
   if (!lookupValid) BuildLookup();
   auto found = lookup.find(wanted);
   if (found == lookup.end() || found->second.empty()) return -1;
-  return found->second.front();
+  return IndexOfSerial(found->second.front());
 }
 
 int32_t ActionNameList::NumberOf(const char* wanted) const {
@@ -165,9 +180,18 @@ int32_t ActionNameList::SetNumber(const char* wanted, int32_t mwcid) {
 bool ActionNameList::Remove(const char* wanted) {
   int32_t index = IndexOf(wanted);
   if (index < 0) return false;
+  uint64_t serial = serials[size_t(index)];
+  ForEachName(entries[size_t(index)].names, [&](const std::string& single) {
+    auto found = lookup.find(single);
+    if (found == lookup.end()) return;
+    std::vector<uint64_t>& holders = found->second;
+    auto at = std::lower_bound(holders.begin(), holders.end(), serial);
+    if (at != holders.end() && *at == serial) holders.erase(at);
+    if (holders.empty()) lookup.erase(found);
+  });
   entries.erase(entries.begin() + index);
+  serials.erase(serials.begin() + index);
   --count;
-  lookupValid = false;
   return true;
 }
 

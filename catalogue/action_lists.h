@@ -43,14 +43,21 @@ class ActionNameList {
   int32_t capacity = 0;
 
  private:
+  // Calls `visit` with each single name of an entry's names text.
+  template <class Visit>
+  static void ForEachName(const std::string& names, Visit visit);
   void AddToLookup(int32_t index) const;
   void BuildLookup() const;
+  int32_t IndexOfSerial(uint64_t serial) const;
 
   int32_t count = 0;
   std::vector<ActionNameEntry> entries;
-  // Single name -> indexes of the entries holding it, ascending; rebuilt after a
-  // removal shifts the entries.
-  mutable std::unordered_map<std::string, std::vector<int32_t>> lookup;
+  // Every entry gets a serial number, rising in list order, so a serial's index is
+  // found by binary search and removals need not renumber the lookup.
+  mutable std::vector<uint64_t> serials;
+  mutable uint64_t nextSerial = 0;
+  // Single name -> serials of the entries holding it, oldest first.
+  mutable std::unordered_map<std::string, std::vector<uint64_t>> lookup;
   mutable bool lookupValid = false;
 };
 

@@ -1,0 +1,604 @@
+// The MWC index: binary and text forms, queries, entry defaults, chunk removal and
+// conversion against the output archives, the reference cache, malformed images.
+#include "index/mwc_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "action/data_element.h"
+#include "archive/oda_archive.h"
+#include "refpkg/ref_package.h"
+#include "support/build_options.h"
+#include "support/bytes.h"
+#include "support/messages.h"
+#include "tests/support/test_helpers.h"
+
+using testing_support::MakeHostDir;
+using testing_support::ReadHostFile;
+using testing_support::SendStdoutToStderr;
+using testing_support::TempDir;
+using testing_support::WriteHostFile;
+
+namespace {
+
+struct EntrySpec {
+  uint32_t chunkType;
+  int32_t repeatCount;
+  int32_t start;
+  std::string name;
+};
+
+// Binary image builder: chunks of (MWCID, entries).
+class MwcImage {
+ public:
+  MwcImage& Chunk(int32_t mwcid, std::vector<EntrySpec> entries) {
+    chunks_.push_back({mwcid, std::move(entries)});
+    return *this;
+  }
+  std::vector<uint8_t> Build() const {
+    std::vector<uint8_t> out;
+    PutBytes(out, "MWCM", 4);
+    PutU32LE(out, 1);
+    PutU32LE(out, uint32_t(chunks_.size()));
+    uint32_t total = 0;
+    for (const auto& chunk : chunks_) total += uint32_t(chunk.second.size());
+    PutU32LE(out, total);
+    for (const auto& chunk : chunks_) {
+      PutBytes(out, "MCID", 4);
+      PutU32LE(out, uint32_t(chunk.first));
+      PutU32LE(out, uint32_t(chunk.second.size()));
+      for (const EntrySpec& e : chunk.second) {
+        PutBytes(out, "CMAC", 4);
+        PutU32LE(out, e.chunkType);
+        PutU32LE(out, uint32_t(e.repeatCount));
+        PutU32LE(out, uint32_t(e.start));
+        PutU32LE(out, 0x11223344);  // extra
+        PutU16LE(out, 0xFFFE);      // extraA, -2
+        PutU16LE(out, 5);           // extraB
+        PutU8(out, uint8_t(e.name.size()));
+        PutBytes(out, e.name.data(), e.name.size());
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<int32_t, std::vector<EntrySpec>>> chunks_;
+};
+
+// An element that counts its conversions and marks its destruction.
+class ProbeElement : public DataElement {
+ public:
+  explicit ProbeElement(int32_t* destroyed = nullptr) : destroyed_(destroyed) {}
+  ~ProbeElement() override {
+    if (destroyed_ != nullptr) ++*destroyed_;
+  }
+  int32_t kind() const override { return kKindMotion; }
+  const char* tag() const override { return "OMTN"; }
+  int32_t size() const override { return 4; }
+  void write(std::vector<uint8_t>& out) const override { PutU32LE(out, 0); }
+  bool convert(const char* sourceModel) override {
+    converted += sourceModel;
+    return true;
+  }
+  std::string converted;
+
+ private:
+  int32_t* destroyed_;
+};
+
+class MwcFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetBuildOptions();
+    BuildOptions.noBackup = true;
+    ResetIndexes();
+    ResetArchives();
+    RefPackage.Reset();
+  }
+  void TearDown() override {
+    ResetIndexes();
+    ResetArchives();
+    RefPackage.Reset();
+  }
+  TempDir dir;
+};
+
+void SetByte(std::vector<uint8_t>& image, size_t at, uint8_t value) { image[at] = value; }
+std::vector<uint8_t> TruncateTo(std::vector<uint8_t> image, size_t length) {
+  image.resize(length);
+  return image;
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// Death-test check: the reader either accepts the image or ends the run with one
+// of our messages and exit code 1; "accepted" marks the first case.
+bool ExitedCleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 1; }
+constexpr const char* kOwnMessage = "^ERROR!  [^\n]*  Halted.\n\n$";
+
+}  // namespace
+
+TEST_F(MwcFileTest, OneMotionEntryIs66BytesAndOneTextLine) {
+  MwcFile index;
+  ASSERT_EQ(0, index.AddChunk(24001, 1));
+  MwcEntry* entry = index.AddEntry(nullptr, 0, 0x1010, "walk_mtn24001");
+  ASSERT_NE(nullptr, entry);
+  std::vector<uint8_t> image = index.BuildImage();
+  EXPECT_EQ(MwcImage().Chunk(24001, {{0x1010, 1, 0, "walk_mtn24001"}}).Build().size(), image.size());
+  ASSERT_EQ(66u, image.size());
+  EXPECT_EQ(0, memcmp(image.data(), "MWCM\1\0\0\0\1\0\0\0\1\0\0\0MCID", 20));
+  EXPECT_EQ(13, image[52]);
+  EXPECT_EQ("24001, 0x1010, 1, 0x00000000, 0x00000000, 1, 0, walk_mtn24001\n", index.BuildText());
+
+  std::string path = dir.Backslashed() + "\\ERS-210.CSV";
+  index.WriteIndexText(path.c_str());
+  EXPECT_EQ("24001, 0x1010, 1, 0x00000000, 0x00000000, 1, 0, walk_mtn24001\r\n",
+            ReadHostFile(dir.File("ERS-210.CSV")));
+
+  for (const std::vector<uint8_t>& form :
+       {image, Bytes(ReadHostFile(dir.File("ERS-210.CSV")))}) {
+    MwcFile back;
+    if (form[0] == 'M')
+      back.ReadIndex("ERS-210.MWC", form.data(), int32_t(form.size()));
+    else
+      back.ReadIndexText(form.data(), int32_t(form.size()));
+    ASSERT_EQ(1, back.ChunkCount());
+    MwcChunk* chunk = back.GetChunk(24001);
+    ASSERT_NE(nullptr, chunk);
+    ASSERT_EQ(1, chunk->entryCount());
+    const MwcEntry& e = *chunk->entries[0];
+    EXPECT_EQ(0x1010u, e.chunkType);
+    EXPECT_EQ(1, e.repeatCount);
+    EXPECT_EQ(0, e.start);
+    EXPECT_EQ(0u, e.extra);
+    EXPECT_EQ(1, e.extraA);
+    EXPECT_EQ(0, e.extraB);
+    EXPECT_STREQ("walk_mtn24001", e.name);
+    EXPECT_EQ(13, e.nameLength);
+    EXPECT_EQ(image, back.BuildImage());
+  }
+}
+
+TEST_F(MwcFileTest, BinaryRoundTripKeepsCarriedValuesAndHeaderCount) {
+  std::vector<uint8_t> image = MwcImage()
+                                   .Chunk(5, {{0x1030, 3, -7, "a"}, {0x2010, 1, 40, "snd5"}})
+                                   .Chunk(-2, {})
+                                   .Chunk(9, {{0x3050, 1, 0, "l9"}})
+                                   .Build();
+  MwcFile index;
+  EXPECT_EQ(3, index.ReadIndex("x.MWC", image.data(), int32_t(image.size())));
+  EXPECT_EQ(image, index.BuildImage());
+  const MwcEntry& sound = *index.GetChunk(5)->entries[1];
+  EXPECT_EQ(0x11223344u, sound.extra);
+  EXPECT_EQ(-2, sound.extraA);
+  EXPECT_EQ(5, sound.extraB);
+  EXPECT_EQ(nullptr, index.GetChunk(-2));
+  EXPECT_EQ(1, index.FindChunkIndex(-2));
+
+  // The text form carries the same values, negative ones included.
+  std::string text = index.BuildText();
+  EXPECT_NE(std::string::npos, text.find("    5, 0x1030, 3, 0xfffffff9, 0x11223344, -2, 5, a\n"));
+  MwcFile fromText;
+  fromText.ReadIndexText(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+  EXPECT_EQ(text, fromText.BuildText());
+}
+
+TEST_F(MwcFileTest, NewIndexWritesAnEmptyFileAndAnEmptyReadOneAHeader) {
+  std::string path = dir.Backslashed() + "\\ERS-210.MWC";
+  MwcFile fresh;
+  fresh.WriteIndex(path.c_str());
+  EXPECT_EQ("", ReadHostFile(dir.File("ERS-210.MWC")));
+  std::vector<uint8_t> empty = MwcImage().Build();
+  MwcFile read;
+  EXPECT_EQ(0, read.ReadIndex("e", empty.data(), int32_t(empty.size())));
+  read.WriteIndex(path.c_str());
+  EXPECT_EQ(16u, ReadHostFile(dir.File("ERS-210.MWC")).size());
+}
+
+TEST_F(MwcFileTest, TextIdsThatComeBackStartAnotherChunk) {
+  const std::string text =
+      "5, 0x1010, 1, 0, 0, 1, 0, first\r\n"
+      "5, 0x2010, 1, 0, 0, 1, 0, second\n"
+      "\n"
+      "7, 0x1010, 1, 0, 0, 1, 0, seven\r\n"
+      "5, 0x1010, 1, 0, 0, 1, 0, again\r\n";
+  MwcFile index;
+  EXPECT_EQ(3, index.ReadIndexText(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())));
+  EXPECT_EQ(4, index.totalEntryCount);
+  ASSERT_EQ(2, index.GetChunk(5)->entryCount());
+  EXPECT_STREQ("second", index.GetChunk(5)->entries[1]->name);
+  EXPECT_EQ(0, index.FindChunkIndex(5));
+  EXPECT_EQ(1, index.FindChunkIndex(7));
+  EXPECT_EQ(5, index.Chunk(2)->MWCID);
+  EXPECT_EQ(5, index.FindIdByRecordName("again"));
+  EXPECT_EQ(-1, index.FindIdByRecordName("AGAIN"));
+}
+
+TEST_F(MwcFileTest, TextReaderFieldRules) {
+  const struct {
+    const char* line;
+    uint32_t chunkType;
+    int32_t repeatCount;
+    int32_t start;
+    int16_t extraA;
+    const char* name;
+  } kCases[] = {
+      {"24001, 0x1010, 1, 0x00000000, 0x00000000, 1, 0, walk", 0x1010, 1, 0, 1, "walk"},
+      {"  1, 0x  30, 2, 0x10, 0, -1, 0, padded", 0x30, 2, 16, -1, "padded"},
+      {"1, 010, 12, 0, 0, 65535, 0, octal", 8, 12, 0, -1, "octal"},
+      {"1, 0x3050, short", 0x3050, 0, 0, 0, "short"},
+      {"1 , 0x1010 , 4 , 0, 0, 1, 0,name trailing words", 0x1010, 4, 0, 1, "name"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::string text = std::string(c.line) + "\n";
+    MwcFile index;
+    index.ReadIndexText(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+    ASSERT_EQ(1, index.ChunkCount());
+    const MwcEntry& e = *index.Chunk(0)->entries[0];
+    EXPECT_EQ(c.chunkType, e.chunkType);
+    EXPECT_EQ(c.repeatCount, e.repeatCount);
+    EXPECT_EQ(c.start, e.start);
+    EXPECT_EQ(c.extraA, e.extraA);
+    EXPECT_STREQ(c.name, e.name);
+  }
+  // Negative ids stand for nothing.
+  std::string negative = "-1, 0x1010, 1, 0, 0, 1, 0, gone\n0x80000000, 0, 0, 0, 0, 0, 0, gone\n";
+  MwcFile skipped;
+  EXPECT_EQ(0, skipped.ReadIndexText(reinterpret_cast<const uint8_t*>(negative.data()),
+                                     int32_t(negative.size())));
+}
+
+TEST_F(MwcFileTest, MalformedTextEndsTheRunNamingTheMember) {
+  const struct {
+    std::string text;
+    const char* message;
+  } kCases[] = {
+      {"walk, 0x1010\n", "^ERROR!  Line 1 of '210\\\\ERS-210.CSV' is not a valid MWC entry.  Halted.\n\n$"},
+      {"5, 0x1010, 1, 0, 0, 1, 0, a\n24001\nwalk\n",
+       "^ERROR!  Line 2 of '210\\\\ERS-210.CSV' is not a valid MWC entry.  Halted.\n\n$"},
+      {std::string("5, 1, 1, 0, 0, 1, 0, a\0b\n", 25),
+       "^ERROR!  File '210\\\\ERS-210.CSV' is not MWC format.  Halted.\n\n$"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(
+        {
+          SendStdoutToStderr();
+          MwcFile index;
+          index.name = "210\\ERS-210.CSV";
+          index.ReadIndexText(reinterpret_cast<const uint8_t*>(c.text.data()), int32_t(c.text.size()));
+        },
+        testing::ExitedWithCode(1), c.message);
+  }
+}
+
+TEST_F(MwcFileTest, MalformedBinaryImagesEndTheRunNamingTheMember) {
+  const std::vector<uint8_t> valid = MwcImage().Chunk(24001, {{0x1010, 1, 0, "walk_mtn24001"}}).Build();
+  auto changed = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> image = valid;
+    SetByte(image, at, value);
+    return image;
+  };
+  const struct {
+    const char* label;
+    std::vector<uint8_t> image;
+    const char* message;
+  } kCases[] = {
+      {"header magic", changed(0, 'X'), "^ERROR!  File 'ERS-210.MWC' is not MWC format.  Halted.\n\n$"},
+      {"version", changed(4, 2), "^ERROR!  File 'ERS-210.MWC' has incorrect MWC version.  Halted.\n\n$"},
+      {"chunk magic", changed(16, 'X'), "^ERROR!  File 'ERS-210.MWC' is not MWC format.  Halted.\n\n$"},
+      {"entry magic", changed(28, 'X'), "^ERROR!  File 'ERS-210.MWC' is not MWC format.  Halted.\n\n$"},
+      {"negative chunk count", changed(11, 0x80), "^ERROR!  File 'ERS-210.MWC' is not MWC format.  Halted.\n\n$"},
+      {"huge chunk count", changed(10, 0x7F),
+       "^ERROR!  ERS-210.MWC: chunk count at offset 0x10 runs past end of file.  Halted.\n\n$"},
+      {"huge entry count", changed(26, 0x10),
+       "^ERROR!  ERS-210.MWC: entry count at offset 0x1C runs past end of file.  Halted.\n\n$"},
+      {"long name", changed(52, 14),
+       "^ERROR!  ERS-210.MWC: record name at offset 0x35 runs past end of file.  Halted.\n\n$"},
+      {"empty", {}, "^ERROR!  File 'ERS-210.MWC' is not MWC format.  Halted.\n\n$"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EXIT(
+        {
+          SendStdoutToStderr();
+          MwcFile index;
+          index.ReadIndex("ERS-210.MWC", c.image.data(), int32_t(c.image.size()));
+        },
+        testing::ExitedWithCode(1), c.message);
+  }
+}
+
+TEST_F(MwcFileTest, EveryShorterBinaryImageIsRefused) {
+  const std::vector<uint8_t> valid =
+      MwcImage().Chunk(24001, {{0x1010, 1, 0, "walk_mtn24001"}, {0x2010, 1, 4, "snd"}}).Build();
+  for (size_t length = 0; length < valid.size(); ++length) {
+    SCOPED_TRACE(length);
+    // The copy has exactly `length` bytes, so the sanitizer sees any read behind it.
+    std::vector<uint8_t> image = TruncateTo(valid, length);
+    EXPECT_EXIT(
+        {
+          SendStdoutToStderr();
+          MwcFile index;
+          index.ReadIndex("210\\ERS-210.MWC", image.data(), int32_t(image.size()));
+        },
+        ExitedCleanly, "^ERROR!  [^\n]*ERS-210.MWC[^\n]*  Halted.\n\n$");
+  }
+}
+
+TEST_F(MwcFileTest, RandomBytesNeverCrashEitherReader) {
+  const std::vector<uint8_t> binary =
+      MwcImage().Chunk(1, {{0x1010, 1, 0, "m"}}).Chunk(2, {{0x3050, 2, 3, "led2"}}).Build();
+  const std::string text = "1, 0x1010, 1, 0x0, 0x0, 1, 0, m\r\n2, 0x3050, 2, 0x3, 0x0, 1, 0, led2\r\n";
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<uint8_t> image = round % 2 == 0 ? binary : Bytes(text);
+    // Keep the magic now and then so that the reader gets past the header.
+    size_t from = round % 4 == 0 ? 4 : 0;
+    for (int k = 0; k < 3; ++k) SetByte(image, from + random() % (image.size() - from), uint8_t(random()));
+    if (round % 5 == 0) image = TruncateTo(image, random() % image.size());
+    EXPECT_EXIT(
+        {
+          SendStdoutToStderr();
+          MwcFile index;
+          index.name = "m";
+          if (round % 2 == 0)
+            index.ReadIndex("m", image.data(), int32_t(image.size()));
+          else
+            index.ReadIndexText(image.data(), int32_t(image.size()));
+          FatalError("accepted");
+        },
+        ExitedCleanly, kOwnMessage);
+  }
+  // Every prefix of the text form is either read or refused; none reads past it.
+  for (size_t length = 0; length < text.size(); ++length) {
+    std::vector<uint8_t> image = TruncateTo(Bytes(text), length);
+    EXPECT_EXIT(
+        {
+          SendStdoutToStderr();
+          MwcFile index;
+          index.ReadIndexText(image.data(), int32_t(image.size()));
+          FatalError("accepted");
+        },
+        ExitedCleanly, kOwnMessage);
+  }
+}
+
+TEST_F(MwcFileTest, EntriesByKind) {
+  std::vector<uint8_t> image = MwcImage()
+                                   .Chunk(3, {{0x1010, 1, 0, "m"},
+                                              {0x2010, 1, 0, "s"},
+                                              {0x1030, 1, 0, "m"},
+                                              {0x2010, 1, 40, "s"},
+                                              {0x3050, 1, 0, "l"},
+                                              {0x3030, 1, 0, "l"},
+                                              {0x4000, 1, 0, "other"},
+                                              {0x1010, 1, 0, "m2"}})
+                                   .Build();
+  MwcFile index;
+  index.ReadIndex("i", image.data(), int32_t(image.size()));
+  std::vector<MwcEntry*> motions = index.MotionEntries(3);
+  ASSERT_EQ(2u, motions.size());
+  EXPECT_EQ(0x1010u, motions[0]->chunkType);
+  EXPECT_STREQ("m2", motions[1]->name);
+  std::vector<MwcEntry*> sounds = index.SoundEntries(3);
+  ASSERT_EQ(2u, sounds.size());
+  EXPECT_EQ(40, sounds[1]->start);
+  EXPECT_EQ(2u, index.LedEntries(3).size());
+  EXPECT_TRUE(index.MotionEntries(4).empty());
+  EXPECT_TRUE(index.SoundEntries(-1).empty());
+}
+
+TEST_F(MwcFileTest, AddEntryDefaultsAndSourceValues) {
+  MwcEntry source;
+  source.chunkType = 0x2010;
+  source.repeatCount = 3;
+  source.start = 10;
+  source.extra = 77;
+  source.extraA = 4;
+  source.extraB = -9;
+  const struct {
+    const char* label;
+    int32_t chunkType, repeatCount, start;
+    bool withSource;
+    uint32_t expectedType;
+    int32_t expectedRepeat, expectedStart;
+    uint32_t expectedExtra;
+  } kCases[] = {
+      {"sound with its own start", kNotSet, kNotSet, 40, true, 0x2010, 3, 40, 77},
+      {"motion without repeat, source repeat 3", 0x1030, kNotSet, kNotSet, true, 0x1030, 3, 10, 77},
+      {"no source: defaults", kNotSet, kNotSet, kNotSet, false, 0x1010, 1, 0, 0},
+      {"element values win", 0x1020, 5, 6, true, 0x1020, 5, 6, 77},
+  };
+  MwcFile index;
+  index.AddChunk(24001, 0);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    DataElement element;
+    element.chunkType = c.chunkType;
+    element.repeatCount = c.repeatCount;
+    element.start = c.start;
+    element.source = c.withSource ? &source : nullptr;
+    MwcEntry* entry = index.AddEntry(&element, 0, 0x1010, "rec");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(c.expectedType, entry->chunkType);
+    EXPECT_EQ(c.expectedRepeat, entry->repeatCount);
+    EXPECT_EQ(c.expectedStart, entry->start);
+    EXPECT_EQ(c.expectedExtra, entry->extra);
+    EXPECT_EQ(c.withSource ? 4 : 1, entry->extraA);
+    EXPECT_EQ(c.withSource ? -9 : 0, entry->extraB);
+  }
+  EXPECT_EQ(4, index.totalEntryCount);
+  EXPECT_EQ(4, index.Chunk(0)->entryCount());
+  EXPECT_EQ(nullptr, index.AddEntry(nullptr, 1, 0x1010, "x"));
+  EXPECT_EQ(nullptr, index.AddEntry(nullptr, -1, 0x1010, "x"));
+
+  testing::internal::CaptureStdout();
+  MwcEntry* untyped = index.AddEntry(nullptr, 0, uint32_t(kNotSet), "led24001");
+  EXPECT_EQ("WARNING!  Chunk type not defined for 'led24001'\n", testing::internal::GetCapturedStdout());
+  ASSERT_NE(nullptr, untyped);
+  EXPECT_EQ(0x80000000u, untyped->chunkType);
+}
+
+TEST_F(MwcFileTest, ChunksKeepEveryEntryBeyondTheirReserve) {
+  MwcFile index;
+  int32_t position = index.AddChunk(29001, 2);
+  for (int i = 0; i < 300; ++i) index.AddEntry(nullptr, position, 0x3000, ("led" + std::to_string(i)).c_str());
+  EXPECT_EQ(300, index.GetChunk(29001)->entryCount());
+  MwcFile back;
+  std::vector<uint8_t> image = index.BuildImage();
+  back.ReadIndex("i", image.data(), int32_t(image.size()));
+  EXPECT_EQ(300, back.GetChunk(29001)->entryCount());
+  EXPECT_EQ(29001, back.FindIdByRecordName("led299"));
+
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "8, 0x2010, 1, 0, 0, 1, 0, s" + std::to_string(i) + "\n";
+  MwcFile fromText;
+  fromText.ReadIndexText(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+  EXPECT_EQ(40, fromText.GetChunk(8)->entryCount());
+}
+
+TEST_F(MwcFileTest, RemoveChunkTakesOnlyUnsharedRecords) {
+  int32_t destroyed = 0;
+  MwcFile index;
+  // Action 1 owns "shared" and "own1"; action 2 shares "shared" and has "snd2".
+  auto* sharedElement = new ProbeElement(&destroyed);
+  MotionArchive.AddRecord("shared", sharedElement);
+  MotionArchive.AddRecord("own1", new ProbeElement(&destroyed));
+  AudioArchive.AddRecord("snd2", new ProbeElement(&destroyed));
+  index.AddChunk(1, 2);
+  sharedElement->source = index.AddEntry(sharedElement, 0, 0x1010, "shared");
+  index.AddEntry(nullptr, 0, 0x1010, "own1");
+  index.AddEntry(nullptr, 0, 0x1010, "shared");
+  index.AddChunk(2, 2);
+  MwcEntry* sharing = index.AddEntry(nullptr, 1, 0x1010, "shared");
+  index.AddEntry(nullptr, 1, 0x2010, "snd2");
+  EXPECT_EQ(5, index.totalEntryCount);
+
+  EXPECT_FALSE(index.RemoveChunk(3));
+  EXPECT_EQ(2, index.ChunkCount());
+
+  EXPECT_TRUE(index.RemoveChunk(1));
+  EXPECT_EQ(1, destroyed);
+  EXPECT_EQ(-1, MotionArchive.FindRecord("own1"));
+  ASSERT_EQ(0, MotionArchive.FindRecord("shared"));
+  // The kept record's element now points at the entry that still names it.
+  EXPECT_EQ(sharing, MotionArchive.Element(0)->source);
+  EXPECT_EQ(2, index.totalEntryCount);
+  EXPECT_EQ(-1, index.FindChunkIndex(1));
+  EXPECT_EQ(0, index.FindChunkIndex(2));
+  EXPECT_EQ(2, index.FindIdByRecordName("shared"));
+
+  EXPECT_TRUE(index.RemoveChunk(2));
+  EXPECT_EQ(3, destroyed);
+  EXPECT_EQ(0, MotionArchive.count());
+  EXPECT_EQ(0, AudioArchive.count());
+  EXPECT_EQ(0, index.totalEntryCount);
+}
+
+TEST_F(MwcFileTest, ConvertChunkConvertsTheRecordsInAllThreeArchives) {
+  auto* motion = new ProbeElement;
+  auto* sound = new ProbeElement;
+  auto* led = new ProbeElement;
+  MotionArchive.AddRecord("m", motion);
+  AudioArchive.AddRecord("s", sound);
+  LedArchive.AddRecord("l", led);
+  MwcFile index;
+  index.AddChunk(7, 3);
+  index.AddEntry(nullptr, 0, 0x1010, "m");
+  index.AddEntry(nullptr, 0, 0x2010, "s");
+  index.AddEntry(nullptr, 0, 0x3000, "l");
+  index.AddEntry(nullptr, 0, 0x3030, "missing");
+  index.AddChunk(8, 0);
+  EXPECT_FALSE(index.ConvertChunk(-7, "220"));
+  EXPECT_FALSE(index.ConvertChunk(9, "220"));
+  EXPECT_TRUE(index.ConvertChunk(8, "220"));
+  EXPECT_EQ("", motion->converted);
+  EXPECT_TRUE(index.ConvertChunk(7, "220"));
+  EXPECT_EQ("220", motion->converted);
+  EXPECT_EQ("220", sound->converted);
+  EXPECT_EQ("220", led->converted);
+}
+
+TEST_F(MwcFileTest, LookupsMatchAPlainScanOnLargeIndexes) {
+  std::mt19937 random(5);
+  MwcFile index;
+  for (int i = 0; i < 20000; ++i) {
+    int32_t position = index.AddChunk(int32_t(random() % 8000), 1);
+    index.AddEntry(nullptr, position, 0x1010, ("r" + std::to_string(random() % 8000)).c_str());
+  }
+  auto scanChunk = [&](int32_t id) {
+    for (int32_t i = 0; i < index.ChunkCount(); ++i) {
+      if (index.Chunk(i)->MWCID == id) return i;
+    }
+    return -1;
+  };
+  auto scanName = [&](const std::string& name) {
+    for (int32_t i = 0; i < index.ChunkCount(); ++i) {
+      for (const auto& entry : index.Chunk(i)->entries) {
+        if (name == entry->name) return index.Chunk(i)->MWCID;
+      }
+    }
+    return -1;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int n = 0; n < 8000; n += 61) {
+      ASSERT_EQ(scanChunk(n), index.FindChunkIndex(n));
+      std::string name = "r" + std::to_string(n);
+      ASSERT_EQ(scanName(name), index.FindIdByRecordName(name.c_str()));
+    }
+    for (int k = 0; k < 20; ++k) index.RemoveChunk(int32_t(random() % 8000));
+    // An entry added to an early chunk becomes the first holder of its name.
+    index.AddEntry(nullptr, 0, 0x1010, ("r" + std::to_string(random() % 8000)).c_str());
+  }
+}
+
+TEST_F(MwcFileTest, BuiltinIndexFromThePackage) {
+  MakeHostDir(dir.File("KORBAS/210"));
+  MakeHostDir(dir.File("KORBAS/220"));
+  std::vector<uint8_t> image = MwcImage().Chunk(24001, {{0x1010, 1, 0, "walk_mtn24001"}}).Build();
+  WriteHostFile(dir.File("KORBAS/210/ERS-210.MWC"), image);
+  WriteHostFile(dir.File("KORBAS/210/ERS-210.CSV"), "9, 0x1010, 1, 0, 0, 1, 0, other\r\n");
+  WriteHostFile(dir.File("KORBAS/220/ERS-220.CSV"), "9, 0x1010, 1, 0, 0, 1, 0, other\r\n");
+  ASSERT_EQ(1, RefPackage.OpenDirectory((dir.Backslashed() + "\\KORBAS").c_str()));
+
+  MwcFile* index210 = GetBuiltinIndex("210");
+  ASSERT_NE(nullptr, index210);
+  EXPECT_EQ("210\\ERS-210.MWC", index210->name);
+  EXPECT_NE(nullptr, index210->GetChunk(24001));
+  EXPECT_EQ(index210, LoadReferenceIndex("210/ers-210.mwc"));
+  MwcFile* index220 = GetBuiltinIndex("220");
+  ASSERT_NE(nullptr, index220);
+  EXPECT_EQ(9, index220->Chunk(0)->MWCID);
+
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nullptr, GetBuiltinIndex("310"));
+  EXPECT_EQ("No list of builtin actions available for 310 platform.\n",
+            testing::internal::GetCapturedStdout());
+
+  for (int i = 0; i < 6; ++i) {
+    std::string name = "X" + std::to_string(i) + ".CSV";
+    WriteHostFile(dir.File("KORBAS/" + name), "1, 0x1010, 1, 0, 0, 1, 0, x\n");
+    ASSERT_NE(nullptr, LoadReferenceIndexText(name.c_str()));
+  }
+  WriteHostFile(dir.File("KORBAS/LAST.CSV"), "1, 0x1010, 1, 0, 0, 1, 0, x\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(nullptr, LoadReferenceIndexText("LAST.CSV"));
+  EXPECT_EQ("MWC cache overflow.\n", testing::internal::GetCapturedStdout());
+
+  EXPECT_EXIT(
+      {
+        SendStdoutToStderr();
+        ResetIndexes();
+        LoadReferenceIndex("310\\ERS-310.MWC");
+      },
+      testing::ExitedWithCode(1), "^ERROR!  File '310\\\\ERS-310.MWC' not found in '.*KORBAS\\\\'.\n$");
+}
