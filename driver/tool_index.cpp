@@ -62,8 +62,9 @@ bool IsActionListImage(const uint8_t* data, int32_t size) {
   size_t pos = line.find_first_not_of(" \t");
   if (pos == std::string::npos) return false;
   while (pos < line.size() && !IsBlank(uint8_t(line[pos]))) ++pos;
-  size_t afterName = pos;
-  return SkipNumber(line, pos) && pos > afterName + 1;
+  if (!SkipNumber(line, pos)) return false;
+  // The MWCID stands alone: "0x1010," is no list's number.
+  return pos == line.size() || IsBlank(uint8_t(line[pos]));
 }
 
 int DumpMwcIndex(const char* path, const uint8_t* data, int32_t size) {

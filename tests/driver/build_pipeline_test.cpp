@@ -1,0 +1,262 @@
+// The reference-data phases of a build: locating KORBAS, the built-in list, the
+// built-in index and ACTION.REQ, in-process and through the program itself.
+#include "driver/build_pipeline.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue/action_lists.h"
+#include "index/mwc_file.h"
+#include "refpkg/ref_package.h"
+#include "support/build_options.h"
+#include "support/bytes.h"
+#include "tests/support/test_helpers.h"
+
+using testing_support::MakeHostDir;
+using testing_support::RunCommand;
+using testing_support::TempDir;
+using testing_support::WriteHostFile;
+
+namespace {
+
+struct Member {
+  std::string name;
+  std::string data;
+};
+
+// A ZIP file of stored members with its central directory.
+std::vector<uint8_t> StoredZip(const std::vector<Member>& members) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> central;
+  for (const Member& m : members) {
+    uint32_t offset = uint32_t(out.size());
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), uInt(m.data.size())));
+    PutU32LE(out, 0x04034B50);
+    PutU16LE(out, 10);  // version needed
+    PutU16LE(out, 0);   // flags
+    PutU16LE(out, 0);   // stored
+    PutU32LE(out, 0);   // time and date
+    PutU32LE(out, crc);
+    PutU32LE(out, uint32_t(m.data.size()));
+    PutU32LE(out, uint32_t(m.data.size()));
+    PutU16LE(out, uint16_t(m.name.size()));
+    PutU16LE(out, 0);
+    PutBytes(out, m.name.data(), m.name.size());
+    PutBytes(out, m.data.data(), m.data.size());
+
+    PutU32LE(central, 0x02014B50);
+    PutU16LE(central, 20);  // made by
+    PutU16LE(central, 10);
+    PutU16LE(central, 0);
+    PutU16LE(central, 0);
+    PutU32LE(central, 0);
+    PutU32LE(central, crc);
+    PutU32LE(central, uint32_t(m.data.size()));
+    PutU32LE(central, uint32_t(m.data.size()));
+    PutU16LE(central, uint16_t(m.name.size()));
+    for (int i = 0; i < 4; ++i) PutU16LE(central, 0);  // extra, comment, disk, internal
+    PutU32LE(central, 0);                              // external attributes
+    PutU32LE(central, offset);
+    PutBytes(central, m.name.data(), m.name.size());
+  }
+  uint32_t centralOffset = uint32_t(out.size());
+  PutBytes(out, central.data(), central.size());
+  PutU32LE(out, 0x06054B50);
+  PutU16LE(out, 0);
+  PutU16LE(out, 0);
+  PutU16LE(out, uint16_t(members.size()));
+  PutU16LE(out, uint16_t(members.size()));
+  PutU32LE(out, uint32_t(central.size()));
+  PutU32LE(out, centralOffset);
+  PutU16LE(out, 0);
+  return out;
+}
+
+std::string OneEntryIndex() {
+  std::vector<uint8_t> image;
+  PutBytes(image, "MWCM", 4);
+  PutU32LE(image, 1);
+  PutU32LE(image, 1);
+  PutU32LE(image, 1);
+  PutBytes(image, "MCID", 4);
+  PutU32LE(image, 24001);
+  PutU32LE(image, 1);
+  PutBytes(image, "CMAC", 4);
+  PutU32LE(image, 0x1010);
+  PutU32LE(image, 1);
+  PutU32LE(image, 0);
+  PutU32LE(image, 0);
+  PutU16LE(image, 1);
+  PutU16LE(image, 0);
+  PutU8(image, 13);
+  PutBytes(image, "walk_mtn24001", 13);
+  return std::string(image.begin(), image.end());
+}
+
+const std::vector<Member> kGoodPackage = {
+    {"ACTION.REQ", "WALK RUN # legs\r\nSIT\r\nBARK\r\n"},
+    {"210/ACTION.EXT", "WALK\t\t24001\t0\tWALK\r\nSIT\t\t24002\t3\tsit down\r\n"},
+    {"210/ERS-210.MWC", OneEntryIndex()},
+};
+
+// The package's members with some replaced (empty data: left out).
+std::vector<Member> Changed(std::vector<Member> changes) {
+  std::vector<Member> members;
+  for (const Member& m : kGoodPackage) {
+    bool replaced = false;
+    for (const Member& c : changes) replaced = replaced || c.name == m.name;
+    if (!replaced) members.push_back(m);
+  }
+  for (const Member& c : changes) {
+    if (!c.data.empty()) members.push_back(c);
+  }
+  return members;
+}
+
+void WriteFolder(const TempDir& dir, const std::string& folder, const std::vector<Member>& members) {
+  for (const Member& m : members) {
+    std::string path = dir.File(folder + "/" + m.name);
+    MakeHostDir(path.substr(0, path.rfind('/')));
+    WriteHostFile(path, m.data);
+  }
+}
+
+constexpr const char* kPhases = "Loading 210 platform info...\n";
+constexpr const char* kLaterPhases =
+    "Reading required action list...\nERROR!  The later build phases are not available yet.  Halted.\n\n";
+
+class BuildPipelineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetBuildOptions();
+    ResetActionLists();
+    ResetIndexes();
+    RefPackage.Reset();
+  }
+  void TearDown() override {
+    ResetActionLists();
+    ResetIndexes();
+    RefPackage.Reset();
+  }
+};
+
+}  // namespace
+
+TEST_F(BuildPipelineTest, ReferenceDataIsTakenFromThePackage) {
+  TempDir dir;
+  WriteFolder(dir, "KORBAS", kGoodPackage);
+  BuildOptions.platformName = "210";
+  BuildOptions.platformNumber = 210;
+  BuildOptions.refDir = dir.Backslashed() + "\\";
+  testing::internal::CaptureStdout();
+  LoadReferenceData();
+  EXPECT_EQ(std::string(kPhases) + "Reading required action list...\n",
+            testing::internal::GetCapturedStdout());
+
+  ASSERT_NE(nullptr, BuiltinActions);
+  EXPECT_EQ(BuiltinActions, LoadActionList("210\\ACTION.EXT"));
+  EXPECT_EQ(24002, BuiltinActions->NumberOf("SIT"));
+  ASSERT_NE(nullptr, ActionIndex);
+  EXPECT_EQ(ActionIndex, GetBuiltinIndex("210"));
+  EXPECT_EQ(24001, ActionIndex->FindIdByRecordName("walk_mtn24001"));
+  ASSERT_EQ(3, RequiredActions.Count());
+  EXPECT_EQ(24001, RequiredActions.Entry(0).MWCID);
+  EXPECT_EQ(24002, RequiredActions.Entry(1).MWCID);
+  EXPECT_EQ(-1, RequiredActions.Entry(2).MWCID);
+}
+
+TEST_F(BuildPipelineTest, ForceAndMissingDataStartEmpty) {
+  TempDir dir;
+  WriteFolder(dir, "KORBAS", Changed({{"210/ERS-210.MWC", ""}}));
+  BuildOptions.platformName = "210";
+  BuildOptions.refDir = dir.Backslashed() + "\\";
+  BuildOptions.useBuiltins = false;
+  testing::internal::CaptureStdout();
+  LoadReferenceData();
+  EXPECT_EQ(std::string(kPhases) + "No list of builtin actions available for 210 platform.\n" +
+                "Reading required action list...\n",
+            testing::internal::GetCapturedStdout());
+  ASSERT_NE(nullptr, BuiltinActions);
+  EXPECT_EQ(0, BuiltinActions->Count());
+  EXPECT_EQ(0, ActionListCache.used);
+  ASSERT_NE(nullptr, ActionIndex);
+  EXPECT_EQ(0, ActionIndex->ChunkCount());
+  EXPECT_EQ(-1, RequiredActions.Entry(0).MWCID);
+}
+
+TEST_F(BuildPipelineTest, ProgramRunsThePhasesWithAFolderOrAZip) {
+  const struct {
+    const char* label;
+    std::vector<Member> members;
+    const char* options;
+    std::string expected;  // the output from the first phase message on
+  } kCases[] = {
+      {"good package", kGoodPackage, "", std::string(kPhases) + kLaterPhases},
+      {"no last line end in ACTION.EXT",
+       Changed({{"210/ACTION.EXT", "WALK 24001 0 walk\r\nSIT 24002 0 sit"}}), "",
+       std::string(kPhases) + "ERROR!  Incorrect action count in '210\\ACTION.EXT'.  Halted.\n\n"},
+      {"bad ACTION.EXT ignored with -FORCE",
+       Changed({{"210/ACTION.EXT", "WALK 24001 0 walk\r\nSIT 24002 0 sit"}}), "-FORCE",
+       std::string(kPhases) + kLaterPhases},
+      {"no index", Changed({{"210/ERS-210.MWC", ""}}), "",
+       std::string(kPhases) + "No list of builtin actions available for 210 platform.\n" + kLaterPhases},
+      {"text index", Changed({{"210/ERS-210.MWC", ""}, {"210/ERS-210.CSV", "24001, 0x1010, 1, 0, 0, 1, 0, w\r\n"}}),
+       "", std::string(kPhases) + kLaterPhases},
+      {"damaged index", Changed({{"210/ERS-210.MWC", OneEntryIndex().substr(0, 40)}}), "",
+       std::string(kPhases) + "ERROR!  210\\ERS-210.MWC: entry count at offset 0x1C runs past end of file.  Halted.\n\n"},
+      {"not an index", Changed({{"210/ERS-210.MWC", "MWCX"}}), "",
+       std::string(kPhases) + "ERROR!  File '210\\ERS-210.MWC' is not MWC format.  Halted.\n\n"},
+      {"empty ACTION.REQ", Changed({{"ACTION.REQ", "\r\n"}}), "",
+       std::string(kPhases) + "Reading required action list...\n" +
+           "ERROR!  Invalid number of required actions.  Halted.\n\n"},
+  };
+  for (const auto& c : kCases) {
+    for (bool zip : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (zip ? " (ZIP)" : " (folder)"));
+      TempDir dir;
+      MakeHostDir(dir.File("d"));
+      if (zip)
+        WriteHostFile(dir.File("KORBAS.ZIP"), StoredZip(c.members));
+      else
+        WriteFolder(dir, "KORBAS", c.members);
+      std::string output;
+      int code = RunCommand("cd '" + dir.Path() + "' && '" VORTANEX_BINARY "' 210 " + c.options + " d", output);
+      EXPECT_EQ(1, code);
+      size_t start = output.find("Loading");
+      ASSERT_NE(std::string::npos, start) << output;
+      EXPECT_EQ(c.expected, output.substr(start));
+    }
+  }
+}
+
+TEST_F(BuildPipelineTest, ProgramReportsMissingPackageAndMembers) {
+  const struct {
+    const char* label;
+    bool withPackage;
+    const char* options;
+    const char* expected;
+  } kCases[] = {
+      {"no package", false, "", "Loading 210 platform info...\nERROR!  Could not find KORBAS.  Halted.\n\n"},
+      {"no package in -REFDIR either", false, "-REFDIR sub",
+       "Loading 210 platform info...\nERROR!  KORBAS not found in specified directory.  Halted.\n\n"},
+      {"package in the current folder instead", true, "-REFDIR sub",
+       "Loading 210 platform info...\nWARNING! KORBAS not found in specified directory.\n"
+       "  Using KORBAS from current directory instead.\n\nReading required action list...\n"
+       "ERROR!  File 'ACTION.REQ' not found in 'KORBAS\\'.\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    MakeHostDir(dir.File("sub"));
+    if (c.withPackage) WriteFolder(dir, "KORBAS", Changed({{"ACTION.REQ", ""}}));
+    std::string output;
+    int code = RunCommand("cd '" + dir.Path() + "' && '" VORTANEX_BINARY "' 210 " + c.options, output);
+    EXPECT_EQ(1, code);
+    size_t start = output.find("Loading");
+    ASSERT_NE(std::string::npos, start) << output;
+    EXPECT_EQ(c.expected, output.substr(start));
+  }
+}

@@ -1,0 +1,129 @@
+// vortanex-tool dump of MWC indexes, text indexes and action lists, told apart by
+// their content.
+#include "driver/tool_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+#include "tests/support/test_helpers.h"
+
+using testing_support::RunCommand;
+using testing_support::TempDir;
+using testing_support::WriteHostFile;
+
+namespace {
+
+std::vector<uint8_t> TwoChunkIndex() {
+  std::vector<uint8_t> image;
+  PutBytes(image, "MWCM", 4);
+  PutU32LE(image, 1);
+  PutU32LE(image, 2);
+  PutU32LE(image, 2);
+  const struct {
+    int32_t mwcid;
+    uint32_t chunkType;
+    const char* name;
+  } kChunks[] = {{24001, 0x1010, "walk_mtn24001"}, {29001, 0x3050, "led29001"}};
+  for (const auto& c : kChunks) {
+    PutBytes(image, "MCID", 4);
+    PutU32LE(image, uint32_t(c.mwcid));
+    PutU32LE(image, 1);
+    PutBytes(image, "CMAC", 4);
+    PutU32LE(image, c.chunkType);
+    PutU32LE(image, 2);           // repeat count
+    PutU32LE(image, 16);          // start
+    PutU32LE(image, 0xABCDEF01);  // extra
+    PutU16LE(image, 0xFFFF);      // extraA
+    PutU16LE(image, 3);           // extraB
+    PutU8(image, uint8_t(strlen(c.name)));
+    PutBytes(image, c.name, strlen(c.name));
+  }
+  return image;
+}
+
+const char kIndexText[] =
+    "24001, 0x1010, 2, 0x00000010, 0xabcdef01, -1, 3, walk_mtn24001\n"
+    "29001, 0x3050, 2, 0x00000010, 0xabcdef01, -1, 3, led29001\n";
+
+int Dump(const TempDir& dir, const std::string& file, std::string& output) {
+  return RunCommand("'" VORTANEX_TOOL_BINARY "' dump '" + dir.File(file) + "'", output);
+}
+
+}  // namespace
+
+TEST(ToolIndex, DumpTellsTheKindFromTheContent) {
+  TempDir dir;
+  WriteHostFile(dir.File("index.bin"), TwoChunkIndex());
+  std::string csv = kIndexText;
+  for (size_t at = 0; (at = csv.find('\n', at)) != std::string::npos; at += 2) csv.insert(at, "\r");
+  WriteHostFile(dir.File("ERS-210.MWC"), csv);
+  WriteHostFile(dir.File("list.txt"), "WALK\t\t24001\t0\tWALK\r\nSIT 100 2 sit  down\r\nRUN -1 0\r\n");
+
+  const struct {
+    const char* file;
+    std::string expected;
+  } kCases[] = {
+      {"index.bin", kIndexText},
+      {"ERS-210.MWC", kIndexText},
+      {"list.txt", "WALK\t24001\t0\tWALK\nSIT\t100\t2\tsit  down\nRUN\t-1\t0\t\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    std::string output;
+    EXPECT_EQ(0, Dump(dir, c.file, output));
+    EXPECT_EQ(c.expected, output);
+  }
+}
+
+TEST(ToolIndex, DumpOfBadFilesGivesTheReadersMessage) {
+  TempDir dir;
+  std::vector<uint8_t> cut = TwoChunkIndex();
+  cut.resize(60);
+  WriteHostFile(dir.File("cut.mwc"), cut);
+  WriteHostFile(dir.File("ACTION.EXT"), "WALK 24001 0 walk\r\nSIT 100 2 sit");
+  WriteHostFile(dir.File("bad.csv"), "5, 0x1010, 1, 0, 0, 1, 0, a\n6\n");
+  const struct {
+    const char* file;
+    std::string expected;
+  } kCases[] = {
+      {"cut.mwc", "ERROR!  " + dir.File("cut.mwc") + ": record name at offset 0x35 runs past end of file.  Halted.\n\n"},
+      {"ACTION.EXT", "ERROR!  Incorrect action count in '" + dir.File("ACTION.EXT") + "'.  Halted.\n\n"},
+      {"bad.csv", "ERROR!  Line 2 of '" + dir.File("bad.csv") + "' is not a valid MWC entry.  Halted.\n\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    std::string output;
+    EXPECT_EQ(1, Dump(dir, c.file, output));
+    EXPECT_EQ(c.expected, output);
+  }
+}
+
+TEST(ToolIndex, Detection) {
+  auto bytes = [](const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  const struct {
+    std::string text;
+    bool mwc, csv, list;
+  } kCases[] = {
+      {"MWCM", true, false, false},
+      {"\r\n  24001, 0x1010, walk\r\n", false, true, false},
+      {"-1 ,1\n", false, true, false},
+      {"WALK 24001 0 walk\n", false, false, true},
+      {"123\t5\t0\tnumeric name\n", false, false, true},
+      {"WALK\n", false, false, false},
+      {"", false, false, false},
+      {std::string("A 1\0", 4), false, false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::vector<uint8_t> data = bytes(c.text);
+    int32_t size = int32_t(data.size());
+    EXPECT_EQ(c.mwc, IsMwcImage(data.data(), size));
+    EXPECT_EQ(c.csv, IsMwcTextImage(data.data(), size));
+    EXPECT_EQ(c.list, IsActionListImage(data.data(), size));
+  }
+}
