@@ -45,37 +45,88 @@ void RawElement::SetData(const char tag[4], const uint8_t* bytes, int32_t count)
 
 void OdaArchive::ResetArchive() {
   std::memset(header, 0, sizeof header);
-  entries_.clear();
-  elements_.clear();
-  serials_.clear();
+  records_.clear();
+  tree_.assign(1, 0);
+  liveCount_ = 0;
   byName_.clear();
   bySize_.clear();
 }
 
-int32_t OdaArchive::IndexOfSerial(uint64_t serial) const {
-  auto it = std::lower_bound(serials_.begin(), serials_.end(), serial);
-  if (it == serials_.end() || *it != serial) return -1;
-  return int32_t(it - serials_.begin());
+void OdaArchive::TreeAdd(size_t position, int32_t delta) {
+  for (; position < tree_.size(); position += position & (~position + 1)) tree_[position] += delta;
 }
 
-// Adds record i, the newest one, to the lookup tables.
-void OdaArchive::IndexRecord(size_t i) {
-  byName_[entries_[i].name].push_back(serials_[i]);
-  bySize_[entries_[i].size].push_back(serials_[i]);
+int32_t OdaArchive::TreePrefix(size_t position) const {
+  int32_t sum = 0;
+  for (; position > 0; position &= position - 1) sum += tree_[position];
+  return sum;
 }
 
-void OdaArchive::RebuildSizeIndex() {
+size_t OdaArchive::SlotOf(int32_t index) const {
+  if (size_t(liveCount_) == records_.size()) return size_t(index);
+  // The largest position whose prefix holds at most `index` live records.
+  size_t position = 0;
+  size_t step = 1;
+  while (step * 2 < tree_.size()) step *= 2;
+  int32_t rest = index;
+  for (; step > 0; step /= 2) {
+    if (position + step < tree_.size() && tree_[position + step] <= rest) {
+      position += step;
+      rest -= tree_[position];
+    }
+  }
+  return position;
+}
+
+int32_t OdaArchive::IndexOfSlot(size_t slot) const {
+  if (size_t(liveCount_) == records_.size()) return int32_t(slot);
+  return TreePrefix(slot + 1) - 1;
+}
+
+void OdaArchive::AppendRecord(const OdaIndexEntry& entry, std::unique_ptr<DataElement> element) {
+  uint32_t slot = uint32_t(records_.size());
+  records_.push_back(Record{entry, std::move(element), true});
+  // The new tree node covers the slots (p - lowbit(p), p]; all before p are known.
+  size_t position = records_.size();
+  size_t low = position & (~position + 1);
+  tree_.push_back(1 + TreePrefix(position - 1) - TreePrefix(position - low));
+  ++liveCount_;
+  byName_[entry.name].push_back(slot);
+  bySize_[entry.size].push_back(slot);
+  SetHeaderCount(header, size_t(liveCount_));
+}
+
+void OdaArchive::Compact() {
+  if (size_t(liveCount_) != records_.size()) {
+    std::vector<Record> live;
+    live.reserve(size_t(liveCount_));
+    for (Record& record : records_) {
+      if (record.live) live.push_back(std::move(record));
+    }
+    records_.swap(live);
+  }
+  tree_.assign(records_.size() + 1, 0);
+  for (size_t position = 1; position < tree_.size(); ++position) {
+    tree_[position] += 1;
+    size_t parent = position + (position & (~position + 1));
+    if (parent < tree_.size()) tree_[parent] += tree_[position];
+  }
+  byName_.clear();
   bySize_.clear();
-  for (size_t i = 0; i < entries_.size(); ++i) bySize_[entries_[i].size].push_back(serials_[i]);
+  for (uint32_t slot = 0; slot < records_.size(); ++slot) {
+    byName_[records_[slot].entry.name].push_back(slot);
+    bySize_[records_[slot].entry.size].push_back(slot);
+  }
 }
 
 int32_t OdaArchive::FindRecord(const char* name) const {
   auto it = byName_.find(name);
   if (it == byName_.end() || it->second.empty()) return -1;
-  return IndexOfSerial(it->second.front());
+  return IndexOfSlot(it->second.front());
 }
 
 void OdaArchive::AddRecord(const char* name, DataElement* element) {
+  std::unique_ptr<DataElement> owned(element);
   // The name field holds 127 characters and its end; a longer name could never
   // be found again under the name the index uses.
   if (std::strlen(name) > size_t(kMaxOdaRecordName))
@@ -85,49 +136,41 @@ void OdaArchive::AddRecord(const char* name, DataElement* element) {
   CopyText(entry.name, sizeof entry.name, name);
   entry.size = uint32_t(element->size());
   entry.offset = kOdaNotWritten;
-  entries_.push_back(entry);
-  elements_.emplace_back(element);
-  serials_.push_back(nextSerial_++);
-  IndexRecord(entries_.size() - 1);
-  SetHeaderCount(header, entries_.size());
+  AppendRecord(entry, std::move(owned));
 }
 
 bool OdaArchive::RemoveRecord(const char* name) {
-  int32_t i = FindRecord(name);
-  if (i < 0) return false;
-  uint64_t serial = serials_[size_t(i)];
-
   auto named = byName_.find(name);
+  if (named == byName_.end() || named->second.empty()) return false;
+  uint32_t slot = named->second.front();
   named->second.erase(named->second.begin());
   if (named->second.empty()) byName_.erase(named);
-  auto sized = bySize_.find(entries_[size_t(i)].size);
-  if (sized != bySize_.end()) {
-    auto& list = sized->second;
-    auto at = std::lower_bound(list.begin(), list.end(), serial);
-    if (at != list.end() && *at == serial) list.erase(at);
-    if (list.empty()) bySize_.erase(sized);
-  }
 
-  entries_.erase(entries_.begin() + i);
-  elements_.erase(elements_.begin() + i);
-  serials_.erase(serials_.begin() + i);
-  SetHeaderCount(header, entries_.size());
+  Record& record = records_[slot];
+  record.live = false;
+  record.element.reset();
+  TreeAdd(size_t(slot) + 1, -1);
+  --liveCount_;
+  SetHeaderCount(header, size_t(liveCount_));
+  // Packing costs one pass over the slots, paid for by as many removals.
+  size_t dead = records_.size() - size_t(liveCount_);
+  if (dead > 1024 && dead > size_t(liveCount_)) Compact();
   return true;
 }
 
 bool OdaArchive::ConvertRecord(const char* name, const char* model) {
   int32_t i = FindRecord(name);
   if (i < 0) return false;
-  elements_[size_t(i)]->convert(model);
+  Element(i)->convert(model);
   return true;
 }
 
 MwcEntry* OdaArchive::FindEqualRecord(const DataElement* candidate) const {
   auto it = bySize_.find(uint32_t(candidate->size()));
   if (it == bySize_.end()) return nullptr;
-  for (uint64_t serial : it->second) {
-    int32_t i = IndexOfSerial(serial);
-    if (i >= 0 && elements_[size_t(i)]->equals(candidate)) return elements_[size_t(i)]->source;
+  for (uint32_t slot : it->second) {
+    const Record& record = records_[slot];
+    if (record.live && record.element->equals(candidate)) return record.element->source;
   }
   return nullptr;
 }
@@ -151,7 +194,8 @@ int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t 
     if (uint64_t(count) * uint64_t(entrySize) > r.Remaining()) r.Fail("index table");
   }
 
-  entries_.reserve(size_t(count));
+  std::vector<OdaIndexEntry> entries;
+  entries.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     size_t at = size_t(kOdaHeaderSize) + size_t(i) * size_t(entrySize);
     r.Seek(at, "index entry");
@@ -166,49 +210,22 @@ int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t 
       r.Seek(at + 4 + kOdaNameSize, "record offset");
       r.FailWith(FormatText("record '%s'", entry.name), "lies outside the file");
     }
-    entries_.push_back(entry);
+    entries.push_back(entry);
   }
 
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  records_.reserve(entries.size());
+  for (const OdaIndexEntry& entry : entries) {
     auto raw = std::make_unique<RawElement>();
     // Sizes are bounded by the image, itself held in a 32-bit count.
-    raw->SetData(entries_[i].tag, image + entries_[i].offset, int32_t(entries_[i].size));
-    elements_.push_back(std::move(raw));
-    serials_.push_back(nextSerial_++);
-    IndexRecord(i);
+    raw->SetData(entry.tag, image + entry.offset, int32_t(entry.size));
+    records_.push_back(Record{entry, std::move(raw), true});
   }
+  liveCount_ = int32_t(records_.size());
+  Compact();
   return count;
 }
 
 namespace {
-
-// Header and index table as written, with offsets counted from the records' sizes now.
-void LayOutArchive(uint8_t* header, std::vector<OdaIndexEntry>& entries,
-                   const std::vector<std::unique_ptr<DataElement>>& elements,
-                   const char* path, std::vector<uint8_t>& head, std::vector<uint8_t>& table) {
-  std::memcpy(header, kOdaMagic, 4);
-  for (int i = 0; i < 4; ++i) header[4 + i] = uint8_t(kOdaVersion >> (8 * i));
-  SetHeaderCount(header, entries.size());
-  for (int i = 0; i < 4; ++i) header[12 + i] = uint8_t(uint32_t(kOdaEntrySize) >> (8 * i));
-  head.assign(header, header + kOdaHeaderSize);
-
-  uint64_t offset = uint64_t(entries.size()) * kOdaEntrySize + kOdaHeaderSize;
-  table.clear();
-  table.reserve(entries.size() * kOdaEntrySize);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    int32_t size = elements[i]->size();
-    if (size < 0 || offset + uint64_t(size) > UINT32_MAX)
-      FatalError("Archive '%s' is too large to be written.", path);
-    entries[i].offset = uint32_t(offset);
-    entries[i].size = uint32_t(size);
-    offset += uint64_t(size);
-    PutBytes(table, entries[i].tag, 4);             // tag
-    PutBytes(table, entries[i].name, kOdaNameSize);  // name, zero-filled
-    PutU32LE(table, entries[i].offset);             // offset from the file's start
-    PutU32LE(table, entries[i].size);               // size in bytes
-    PutU32LE(table, 0);                             // reserved
-  }
-}
 
 // A record whose element writes another byte count than it declared would shift
 // every later record away from its index entry.
@@ -219,16 +236,46 @@ void CheckRecordSize(size_t written, uint32_t size, const char* name) {
 
 }  // namespace
 
+// Header and index table as written, with offsets counted from the records' sizes now.
+void OdaArchive::WriteLayout(const char* path, std::vector<uint8_t>& head,
+                             std::vector<uint8_t>& table) {
+  std::memcpy(header, kOdaMagic, 4);
+  for (int i = 0; i < 4; ++i) header[4 + i] = uint8_t(kOdaVersion >> (8 * i));
+  SetHeaderCount(header, size_t(liveCount_));
+  for (int i = 0; i < 4; ++i) header[12 + i] = uint8_t(uint32_t(kOdaEntrySize) >> (8 * i));
+  head.assign(header, header + kOdaHeaderSize);
+
+  uint64_t offset = uint64_t(liveCount_) * kOdaEntrySize + kOdaHeaderSize;
+  table.clear();
+  table.reserve(size_t(liveCount_) * kOdaEntrySize);
+  for (Record& record : records_) {
+    if (!record.live) continue;
+    OdaIndexEntry& entry = record.entry;
+    int32_t size = record.element->size();
+    if (size < 0 || offset + uint64_t(size) > UINT32_MAX)
+      FatalError("Archive '%s' is too large to be written.", path);
+    entry.offset = uint32_t(offset);
+    entry.size = uint32_t(size);
+    offset += uint64_t(size);
+    PutBytes(table, entry.tag, 4);             // tag
+    PutBytes(table, entry.name, kOdaNameSize);  // name, zero-filled
+    PutU32LE(table, entry.offset);             // offset from the file's start
+    PutU32LE(table, entry.size);               // size in bytes
+    PutU32LE(table, 0);                        // reserved
+  }
+  // The sizes may have changed, so the size table is made again.
+  Compact();
+}
+
 std::vector<uint8_t> OdaArchive::BuildImage() {
   std::vector<uint8_t> image;
   std::vector<uint8_t> table;
-  LayOutArchive(header, entries_, elements_, name.c_str(), image, table);
-  RebuildSizeIndex();
+  WriteLayout(name.c_str(), image, table);
   PutBytes(image, table.data(), table.size());
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  for (const Record& record : records_) {
     size_t before = image.size();
-    elements_[i]->write(image);
-    CheckRecordSize(image.size() - before, entries_[i].size, entries_[i].name);
+    record.element->write(image);
+    CheckRecordSize(image.size() - before, record.entry.size, record.entry.name);
   }
   return image;
 }
@@ -237,8 +284,7 @@ void OdaArchive::WriteArchive(const char* path) {
   std::unique_ptr<OutputFile> file = CreateOutputFile(path, "wb");
   std::vector<uint8_t> head;
   std::vector<uint8_t> table;
-  LayOutArchive(header, entries_, elements_, path, head, table);
-  RebuildSizeIndex();
+  WriteLayout(path, head, table);
 
   size_t written = file->TryWrite(head.data(), head.size());
   if (written < head.size())
@@ -248,10 +294,10 @@ void OdaArchive::WriteArchive(const char* path) {
     ExitWithMessage("ERROR %d writing ODA index table to file '%s'.  Halted.\n\n", int(written),
                     path);
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  for (size_t i = 0; i < records_.size(); ++i) {
     bytes.clear();
-    elements_[i]->write(bytes);
-    CheckRecordSize(bytes.size(), entries_[i].size, entries_[i].name);
+    records_[i].element->write(bytes);
+    CheckRecordSize(bytes.size(), records_[i].entry.size, records_[i].entry.name);
     if (file->TryWrite(bytes.data(), bytes.size()) < bytes.size())
       ExitWithMessage("ERROR %d writing ODA record %d to file '%s'.  Halted.\n\n", 1, int(i),
                       path);

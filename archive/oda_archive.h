@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -81,29 +80,39 @@ class OdaArchive {
   void WriteArchive(const char* path);
 
   // Records in index order.
-  int32_t count() const { return int32_t(entries_.size()); }
-  const OdaIndexEntry& Entry(int32_t i) const { return entries_[size_t(i)]; }
-  const char* RecordName(int32_t i) const { return entries_[size_t(i)].name; }
-  DataElement* Element(int32_t i) const { return elements_[size_t(i)].get(); }
+  int32_t count() const { return liveCount_; }
+  const OdaIndexEntry& Entry(int32_t i) const { return records_[SlotOf(i)].entry; }
+  const char* RecordName(int32_t i) const { return records_[SlotOf(i)].entry.name; }
+  DataElement* Element(int32_t i) const { return records_[SlotOf(i)].element.get(); }
 
   std::string name;                 // path inside the package (reference archives)
-  uint8_t header[kOdaHeaderSize];   // file layout; the count is kept live on write
+  uint8_t header[kOdaHeaderSize];   // file layout; its count is kept live
 
  private:
-  void IndexRecord(size_t i);
-  void RebuildSizeIndex();
+  // Removed records stay in their slot, marked dead, until enough of them gather
+  // to pack the slots again; a tree of live counts over the slots turns slots
+  // into record indexes and back in logarithmic time.
+  struct Record {
+    OdaIndexEntry entry;
+    std::unique_ptr<DataElement> element;
+    bool live = true;
+  };
+  size_t SlotOf(int32_t index) const;
+  int32_t IndexOfSlot(size_t slot) const;
+  void AppendRecord(const OdaIndexEntry& entry, std::unique_ptr<DataElement> element);
+  void TreeAdd(size_t position, int32_t delta);
+  int32_t TreePrefix(size_t position) const;
+  // Drops dead slots and rebuilds the tree and the lookup tables.
+  void Compact();
+  void WriteLayout(const char* path, std::vector<uint8_t>& head, std::vector<uint8_t>& table);
 
-  std::vector<OdaIndexEntry> entries_;
-  std::vector<std::unique_ptr<DataElement>> elements_;
-  // Each record gets a serial number when added; serials rise in index order, so
-  // a serial's index is found by binary search.
-  std::vector<uint64_t> serials_;
-  uint64_t nextSerial_ = 0;
-  int32_t IndexOfSerial(uint64_t serial) const;
-  // Serials of the records of each name, oldest first.
-  std::unordered_map<std::string, std::vector<uint64_t>> byName_;
-  // Serials of the records of each entry size, in index order.
-  std::unordered_map<uint32_t, std::vector<uint64_t>> bySize_;
+  std::vector<Record> records_;
+  std::vector<int32_t> tree_;  // Fenwick tree over records_ (1-based) of live flags
+  int32_t liveCount_ = 0;
+  // Live slots of each name, in index order (rarely more than one).
+  std::unordered_map<std::string, std::vector<uint32_t>> byName_;
+  // Slots of each entry size, in index order (dead ones are skipped).
+  std::unordered_map<uint32_t, std::vector<uint32_t>> bySize_;
 };
 
 // The archives the build writes as MOTION.ODA, LED.ODA and AUDIO.ODA.

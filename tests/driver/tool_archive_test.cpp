@@ -1,0 +1,86 @@
+// The inspection tool's archive commands: dump of ODA archives, cat and list of
+// reference packages, and their failures.
+#include "driver/tool_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/oda_archive.h"
+#include "support/bytes.h"
+#include "tests/support/test_helpers.h"
+
+using testing_support::RunCommand;
+using testing_support::TempDir;
+
+namespace {
+
+class BytesElement : public DataElement {
+ public:
+  BytesElement(std::string bytes, const char* tag) : bytes_(std::move(bytes)), tag_(tag) {}
+  int32_t kind() const override { return kKindSound; }
+  const char* tag() const override { return tag_; }
+  void write(std::vector<uint8_t>& out) const override { PutBytes(out, bytes_.data(), bytes_.size()); }
+  int32_t size() const override { return int32_t(bytes_.size()); }
+
+ private:
+  std::string bytes_;
+  const char* tag_;
+};
+
+std::string Tool(const std::string& arguments, int* code) {
+  std::string output;
+  *code = RunCommand(std::string(VORTANEX_TOOL_BINARY) + " " + arguments + " 2>&1", output);
+  return output;
+}
+
+TEST(ToolArchive, DumpOdaArchive) {
+  OdaArchive archive;
+  archive.AddRecord("walk_mtn24001", new BytesElement("0123456789", "OMTN"));
+  archive.AddRecord("led24001", new BytesElement(std::string(20, 'l'), "LED\0"));
+  archive.AddRecord("snd24001", new BytesElement("", "WAVE"));
+  std::vector<uint8_t> image = archive.BuildImage();
+  TempDir dir;
+  testing_support::WriteHostFile(dir.File("ANY.NAME"), image);
+
+  int code = -1;
+  EXPECT_EQ("OMTN\twalk_mtn24001\t496\t10\nLED\tled24001\t506\t20\nWAVE\tsnd24001\t526\t0\n",
+            Tool("dump " + dir.File("ANY.NAME"), &code));
+  EXPECT_EQ(0, code);
+
+  image.resize(510);
+  testing_support::WriteHostFile(dir.File("CUT.ODA"), image);
+  EXPECT_EQ("ERROR!  " + dir.File("CUT.ODA") +
+                ": record 'led24001' at offset 0x154 lies outside the file.  Halted.\n\n",
+            Tool("dump " + dir.File("CUT.ODA"), &code));
+  EXPECT_EQ(1, code);
+
+  testing_support::WriteHostFile(dir.File("TEXT.ODA"), "not an archive");
+  EXPECT_EQ("ERROR!  File '" + dir.File("TEXT.ODA") + "' is of no kind this tool can dump.  Halted.\n\n",
+            Tool("dump " + dir.File("TEXT.ODA"), &code));
+  EXPECT_EQ(1, code);
+  EXPECT_EQ("ERROR!  Unable to open file '" + dir.File("NONE") + "'.  Halted.\n\n",
+            Tool("dump " + dir.File("NONE"), &code));
+  EXPECT_EQ(1, code);
+}
+
+TEST(ToolArchive, PackageFailures) {
+  TempDir dir;
+  testing_support::MakeHostDir(dir.File("KORBAS/210"));
+  testing_support::WriteHostFile(dir.File("KORBAS/210/ACTION.EXT"), "ext");
+  int code = -1;
+  EXPECT_EQ("ext", Tool("cat " + dir.File("KORBAS/") + " '210\\action.ext'", &code));
+  EXPECT_EQ(0, code);
+  std::string korbas = dir.Backslashed() + "\\KORBAS\\";
+  EXPECT_EQ("ERROR!  File '210\\NONE' not found in '" + korbas + "'.\n",
+            Tool("cat " + dir.File("KORBAS") + " '210\\NONE'", &code));
+  EXPECT_EQ(1, code);
+  EXPECT_EQ("ERROR!  Unable to open file '" + dir.File("NONE.ZIP") + "'.  Halted.\n\n",
+            Tool("list " + dir.File("NONE.ZIP"), &code));
+  EXPECT_EQ(1, code);
+  EXPECT_EQ("210\\ACTION.EXT\n", Tool("list " + dir.File("KORBAS") + " '210\\*'", &code));
+  EXPECT_EQ(0, code);
+}
+
+}  // namespace
