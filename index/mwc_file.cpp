@@ -2,6 +2,7 @@
 // name, chunk and entry changes, and the cache of reference indexes.
 #include "index/mwc_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,7 @@ void MwcFile::Reset() {
   hasChunkArray = false;
   chunks.clear();
   chunks.shrink_to_fit();
+  chunkSerials.clear();
   chunkById.clear();
   recordNames.clear();
   lookupsValid = true;
@@ -99,29 +101,41 @@ void MwcFile::Reset() {
 
 void MwcFile::AppendChunk(std::unique_ptr<MwcChunk> chunk) {
   if (chunks.size() >= chunks.capacity()) chunks.reserve(chunks.size() + kIndexGrowth);
-  if (lookupsValid) chunkById.try_emplace(chunk->MWCID, int32_t(chunks.size()));
+  if (lookupsValid) {
+    uint64_t serial = nextSerial++;
+    chunkSerials.push_back(serial);
+    chunkById[chunk->MWCID].push_back(serial);
+    for (const std::unique_ptr<MwcEntry>& entry : chunk->entries) NoteEntry(serial, *entry);
+  }
   chunks.push_back(std::move(chunk));
 }
 
-void MwcFile::NoteEntry(int32_t position, const MwcEntry& entry) {
-  auto [use, added] = recordNames.try_emplace(entry.name, NameUse{position, 0});
-  (void)added;
-  ++use->second.uses;
-  if (position < use->second.firstChunk) use->second.firstChunk = position;
+void MwcFile::NoteEntry(uint64_t serial, const MwcEntry& entry) const {
+  NameUse& use = recordNames[entry.name];
+  ++use.uses;
+  auto at = std::lower_bound(use.chunks.begin(), use.chunks.end(), std::make_pair(serial, INT32_MIN));
+  if (at != use.chunks.end() && at->first == serial)
+    ++at->second;
+  else
+    use.chunks.insert(at, {serial, 1});
 }
 
 void MwcFile::BuildLookups() const {
+  chunkSerials.clear();
   chunkById.clear();
   recordNames.clear();
-  for (size_t i = 0; i < chunks.size(); ++i) {
-    chunkById.try_emplace(chunks[i]->MWCID, int32_t(i));
-    for (const std::unique_ptr<MwcEntry>& entry : chunks[i]->entries) {
-      auto [use, added] = recordNames.try_emplace(entry->name, NameUse{int32_t(i), 0});
-      (void)added;
-      ++use->second.uses;
-    }
+  for (const std::unique_ptr<MwcChunk>& chunk : chunks) {
+    uint64_t serial = nextSerial++;
+    chunkSerials.push_back(serial);
+    chunkById[chunk->MWCID].push_back(serial);
+    for (const std::unique_ptr<MwcEntry>& entry : chunk->entries) NoteEntry(serial, *entry);
   }
   lookupsValid = true;
+}
+
+int32_t MwcFile::PositionOfSerial(uint64_t serial) const {
+  return int32_t(std::lower_bound(chunkSerials.begin(), chunkSerials.end(), serial) -
+                 chunkSerials.begin());
 }
 
 int32_t MwcFile::ReadIndex(const char* fileName, const uint8_t* image, int32_t size) {
@@ -181,6 +195,8 @@ int32_t MwcFile::ReadIndexText(const uint8_t* image, int32_t size) {
   memcpy(magic, "MWCM", 4);
   version = kMwcVersion;
   hasChunkArray = true;
+  // Entries go straight into their chunks; the lookups are built on first use.
+  InvalidateLookups();
 
   const size_t length = size > 0 ? size_t(size) : 0;
   int32_t lastId = -1;
@@ -306,7 +322,8 @@ void MwcFile::WriteIndexText(const char* path) const {
 int32_t MwcFile::FindChunkIndex(int32_t mwcid) const {
   if (!lookupsValid) BuildLookups();
   auto found = chunkById.find(mwcid);
-  return found == chunkById.end() ? -1 : found->second;
+  if (found == chunkById.end() || found->second.empty()) return -1;
+  return PositionOfSerial(found->second.front());
 }
 
 MwcChunk* MwcFile::GetChunk(int32_t mwcid) const {
@@ -318,8 +335,8 @@ MwcChunk* MwcFile::GetChunk(int32_t mwcid) const {
 int32_t MwcFile::FindIdByRecordName(const char* recordName) const {
   if (!lookupsValid) BuildLookups();
   auto found = recordNames.find(recordName);
-  if (found == recordNames.end()) return -1;
-  return chunks[size_t(found->second.firstChunk)]->MWCID;
+  if (found == recordNames.end() || found->second.chunks.empty()) return -1;
+  return chunks[size_t(PositionOfSerial(found->second.chunks.front().first))]->MWCID;
 }
 
 namespace {
@@ -390,18 +407,21 @@ MwcEntry* MwcFile::AddEntry(const DataElement* element, int32_t position,
     entry->extraB = source->extraB;
   }
   ++totalEntryCount;
-  if (lookupsValid) NoteEntry(position, *entry);
+  if (lookupsValid) NoteEntry(chunkSerials[size_t(position)], *entry);
   return entry;
 }
 
 bool MwcFile::RemoveChunk(int32_t mwcid) {
   int32_t position = FindChunkIndex(mwcid);
   if (position < 0) return false;
-  if (!lookupsValid) BuildLookups();
   MwcChunk* chunk = chunks[size_t(position)].get();
+  uint64_t serial = chunkSerials[size_t(position)];
 
-  std::unordered_map<std::string, int32_t> ownUses;
-  for (const std::unique_ptr<MwcEntry>& entry : chunk->entries) ++ownUses[entry->name];
+  // Entries of this chunk naming a record, by record name.
+  auto ownUses = [&](const NameUse& use) {
+    auto at = std::lower_bound(use.chunks.begin(), use.chunks.end(), std::make_pair(serial, INT32_MIN));
+    return at != use.chunks.end() && at->first == serial ? at->second : 0;
+  };
   auto ownsEntry = [chunk](const MwcEntry* entry) {
     for (const std::unique_ptr<MwcEntry>& own : chunk->entries) {
       if (own.get() == entry) return true;
@@ -411,8 +431,8 @@ bool MwcFile::RemoveChunk(int32_t mwcid) {
   OdaArchive* archives[] = {&MotionArchive, &AudioArchive, &LedArchive};
   std::unordered_set<std::string> keptDone;
   for (const std::unique_ptr<MwcEntry>& entry : chunk->entries) {
-    bool shared = recordNames[entry->name].uses > ownUses[entry->name];
-    if (!shared) {
+    const NameUse& use = recordNames[entry->name];
+    if (use.uses <= ownUses(use)) {
       for (OdaArchive* archive : archives) archive->RemoveRecord(entry->name);
       continue;
     }
@@ -420,14 +440,15 @@ bool MwcFile::RemoveChunk(int32_t mwcid) {
     // points at an entry about to go points at the other action's entry instead.
     if (!keptDone.insert(entry->name).second) continue;
     MwcEntry* survivor = nullptr;
-    for (size_t c = 0; c < chunks.size() && survivor == nullptr; ++c) {
-      if (int32_t(c) == position) continue;
-      for (const std::unique_ptr<MwcEntry>& other : chunks[c]->entries) {
+    for (const auto& holder : use.chunks) {
+      if (holder.first == serial) continue;
+      for (const std::unique_ptr<MwcEntry>& other : chunks[size_t(PositionOfSerial(holder.first))]->entries) {
         if (strcmp(other->name, entry->name) == 0) {
           survivor = other.get();
           break;
         }
       }
+      break;
     }
     for (OdaArchive* archive : archives) {
       int32_t record = archive->FindRecord(entry->name);
@@ -437,9 +458,24 @@ bool MwcFile::RemoveChunk(int32_t mwcid) {
         element->source = survivor;
     }
   }
+
+  for (const std::unique_ptr<MwcEntry>& entry : chunk->entries) {
+    auto found = recordNames.find(entry->name);
+    if (found == recordNames.end()) continue;
+    NameUse& use = found->second;
+    auto at = std::lower_bound(use.chunks.begin(), use.chunks.end(), std::make_pair(serial, INT32_MIN));
+    if (at == use.chunks.end() || at->first != serial) continue;
+    use.uses -= at->second;
+    use.chunks.erase(at);
+    if (use.chunks.empty()) recordNames.erase(found);
+  }
+  std::vector<uint64_t>& sameId = chunkById[chunk->MWCID];
+  sameId.erase(std::lower_bound(sameId.begin(), sameId.end(), serial));
+  if (sameId.empty()) chunkById.erase(chunk->MWCID);
+
   totalEntryCount -= chunk->entryCount();
   chunks.erase(chunks.begin() + position);
-  InvalidateLookups();
+  chunkSerials.erase(chunkSerials.begin() + position);
   return true;
 }
 

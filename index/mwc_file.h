@@ -72,19 +72,24 @@ class MwcFile {
   bool hasChunkArray = false;      // a new index writes an empty file
 
  private:
+  // The chunks naming one record: (chunk serial, entries naming it there), by serial.
   struct NameUse {
-    int32_t firstChunk;  // position of the first chunk naming the record
-    int32_t uses;        // entries naming it, over all chunks
+    std::vector<std::pair<uint64_t, int32_t>> chunks;
+    int32_t uses = 0;  // entries naming it, over all chunks
   };
   void AppendChunk(std::unique_ptr<MwcChunk> chunk);
-  void NoteEntry(int32_t position, const MwcEntry& entry);
+  void NoteEntry(uint64_t serial, const MwcEntry& entry) const;
   void BuildLookups() const;
   void InvalidateLookups() { lookupsValid = false; }
+  int32_t PositionOfSerial(uint64_t serial) const;
 
   std::vector<std::unique_ptr<MwcChunk>> chunks;
-  // First chunk position of each MWCID and the uses of each record name; kept up
-  // to date by appends and rebuilt after a removal shifts the chunks.
-  mutable std::unordered_map<int32_t, int32_t> chunkById;
+  // Every chunk gets a serial number, rising in chunk order, so a serial's position
+  // is found by binary search and removing a chunk renumbers nothing. Entries are
+  // added through AddEntry so that the record lookups stay right.
+  mutable std::vector<uint64_t> chunkSerials;
+  mutable uint64_t nextSerial = 0;
+  mutable std::unordered_map<int32_t, std::vector<uint64_t>> chunkById;
   mutable std::unordered_map<std::string, NameUse> recordNames;
   mutable bool lookupsValid = true;
 };

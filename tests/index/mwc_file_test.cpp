@@ -555,7 +555,7 @@ TEST_F(MwcFileTest, LookupsMatchAPlainScanOnLargeIndexes) {
       std::string name = "r" + std::to_string(n);
       ASSERT_EQ(scanName(name), index.FindIdByRecordName(name.c_str()));
     }
-    for (int k = 0; k < 20; ++k) index.RemoveChunk(int32_t(random() % 8000));
+    for (int k = 0; k < 500; ++k) index.RemoveChunk(int32_t(random() % 8000));
     // An entry added to an early chunk becomes the first holder of its name.
     index.AddEntry(nullptr, 0, 0x1010, ("r" + std::to_string(random() % 8000)).c_str());
   }
