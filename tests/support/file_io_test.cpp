@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "support/build_options.h"
 #include "tests/support/test_helpers.h"
@@ -110,4 +111,22 @@ TEST(FileIo, DirScannerSkipsNothingButReportsAttributes) {
   EXPECT_EQ("A.UAC b.uac ", ordinary);
   EXPECT_FALSE(scanner.First((dir.Backslashed() + "\\*.ALB").c_str()));
   EXPECT_FALSE(scanner.Next());
+}
+
+TEST(FileIo, ReadShortString) {
+  TempDir dir;
+  WriteHostFile(dir.File("s.bin"), std::string("\0\3abc\5xy", 8));
+  auto file = platform::File::OpenRead(dir.Backslashed() + "\\s.bin");
+  ASSERT_TRUE(file);
+  char text[256] = "untouched";
+  EXPECT_EQ(0, ReadShortString(text, *file));
+  EXPECT_STREQ("", text);
+  EXPECT_EQ(1, ReadShortString(text, *file));
+  EXPECT_STREQ("abc", text);
+  EXPECT_EQ(0, ReadShortString(text, *file));  // declares 5, holds 2
+  EXPECT_STREQ("xy", text);
+  std::strcpy(text, "kept");
+  EXPECT_EQ(0, ReadShortString(text, *file));
+  EXPECT_STREQ("kept", text);
+  EXPECT_EQ(0, ReadShortString(nullptr, *file));
 }
