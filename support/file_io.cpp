@@ -41,6 +41,15 @@ int32_t ReadWholeFile(const char* path, uint8_t** data, int32_t* size) {
   return ReadWholeStream(std::move(file), data, size);
 }
 
+int32_t ReadShortString(char* dest, platform::File& file) {
+  if (dest == nullptr) return 0;
+  uint8_t length = 0;
+  if (file.Read(&length, 1) != 1) return 0;
+  size_t got = length == 0 ? 0 : file.Read(dest, length);
+  dest[got] = '\0';
+  return (length > 0 && got == length) ? 1 : 0;
+}
+
 OutputFile::OutputFile(std::unique_ptr<platform::File> file, std::string path, bool text)
     : file_(std::move(file)), path_(std::move(path)), text_(text) {}
 

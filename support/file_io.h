@@ -20,6 +20,11 @@ int32_t ReadWholeStream(std::unique_ptr<platform::File> file, uint8_t** data, in
 // opened, -3 for a short read. The block is released with free().
 int32_t ReadWholeFile(const char* path, uint8_t** data, int32_t* size);
 
+// Reads a length byte and that many characters into `dest` (room for 256 bytes).
+// Returns 1 for a non-empty string read whole, else 0; `dest` is untouched when
+// not even the length byte can be read.
+int32_t ReadShortString(char* dest, platform::File& file);
+
 // A block from ReadWholeFile that releases itself.
 struct FileBlock {
   uint8_t* data = nullptr;

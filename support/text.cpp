@@ -124,10 +124,8 @@ void ToBackslashes(std::string& text) {
 void EnsureTrailingBackslash(std::string& text) {
   ToBackslashes(text);
   if (text.empty()) text.push_back('.');
-  if (text.back() == '\\') {
-    text = CapText(text);
-    return;
-  }
+  if (text.back() == '\\') text.pop_back();
+  // The backslash must fit within the path limit, so a long text loses its end.
   text = CapText(text, kMaxTextLength - 1) + '\\';
 }
 

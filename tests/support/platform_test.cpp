@@ -1,0 +1,119 @@
+// The operating-system layer on real temporary folders: case-insensitive names,
+// wildcard listings with attributes, and the rule that only it calls the OS.
+#include "support/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/test_helpers.h"
+
+using testing_support::MakeHostDir;
+using testing_support::TempDir;
+using testing_support::WriteHostFile;
+
+TEST(Platform, NamesResolveIgnoringCase) {
+  TempDir dir;
+  MakeHostDir(dir.File("korbas/210"));
+  WriteHostFile(dir.File("korbas/210/Action.ext"), "x");
+  const std::string base = dir.Backslashed();
+  EXPECT_EQ(dir.File("korbas/210/Action.ext"), platform::HostPath(base + "\\KORBAS\\210\\ACTION.EXT"));
+  EXPECT_TRUE(platform::FileExists(base + "\\KORBAS\\210\\ACTION.EXT"));
+  EXPECT_FALSE(platform::FileExists(base + "\\KORBAS\\220\\ACTION.EXT"));
+  // An exact name wins over a case-insensitive one.
+  WriteHostFile(dir.File("korbas/210/ACTION.EXT"), "y");
+  EXPECT_EQ(dir.File("korbas/210/ACTION.EXT"), platform::HostPath(base + "\\korbas\\210\\ACTION.EXT"));
+  // A missing leaf keeps its spelling behind the resolved folders.
+  EXPECT_EQ(dir.File("korbas/210/NEW.CFG"), platform::HostPath(base + "\\Korbas\\210\\NEW.CFG"));
+  EXPECT_EQ("/x/y", platform::HostPath("C:\\x\\y"));
+}
+
+TEST(Platform, FilesReadWriteRenameDelete) {
+  TempDir dir;
+  const std::string path = dir.Backslashed() + "\\data.bin";
+  auto out = platform::File::OpenWrite(path);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->Write("abc", 3));
+  EXPECT_TRUE(out->Close());
+
+  auto in = platform::File::OpenRead(dir.Backslashed() + "\\DATA.BIN");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(3, in->Length());
+  EXPECT_TRUE(in->Rewind());
+  char buffer[4] = {};
+  EXPECT_EQ(3u, in->Read(buffer, 3));
+  EXPECT_STREQ("abc", buffer);
+
+  EXPECT_TRUE(platform::RenameFile(path, path + ".bak"));
+  EXPECT_FALSE(platform::FileExists(path));
+  EXPECT_TRUE(platform::DeleteFile(path + ".bak"));
+  EXPECT_FALSE(platform::FileExists(path + ".bak"));
+  // A folder is not a file to read.
+  EXPECT_FALSE(platform::File::OpenRead(dir.Backslashed()));
+}
+
+TEST(Platform, WildcardListingIgnoresCaseAndMarksAttributes) {
+  TempDir dir;
+  WriteHostFile(dir.File("b.act"), "1");
+  WriteHostFile(dir.File("A.ACT"), "22");
+  WriteHostFile(dir.File(".hidden.act"), "3");
+  WriteHostFile(dir.File("c.uac"), "4");
+  MakeHostDir(dir.File("d.act"));
+  std::filesystem::create_symlink(dir.File("nowhere"), dir.File("e.act"));
+
+  std::vector<platform::DirEntry> entries;
+  ASSERT_TRUE(platform::ListDirectory(dir.Backslashed() + "\\*.ACT", entries));
+  std::string seen;
+  for (const auto& e : entries) {
+    seen += e.name + (e.hidden ? ":h" : "") + (e.directory ? ":d" : "") + (e.system ? ":s" : "") + " ";
+  }
+  EXPECT_EQ(".hidden.act:h A.ACT b.act d.act:d e.act:s ", seen);
+  EXPECT_EQ(2u, entries[1].size);
+  EXPECT_FALSE(platform::ListDirectory(dir.Backslashed() + "\\missing\\*.ACT", entries));
+}
+
+TEST(Platform, FileNameMatching) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool expected;
+  } kCases[] = {{"*.ACT", "b.act", true},   {"*.ACT", "a.b.act", true}, {"*.*", "README", true},
+                {"?.uac", "AB.UAC", false}, {"*", "x", true},           {"a*c", "ABXC", true},
+                {"a*c", "abcd", false},     {"#default", "#DEFAULT", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+    EXPECT_EQ(c.expected, platform::MatchFileName(c.pattern, c.name));
+  }
+}
+
+TEST(Platform, ProgramAndCurrentDirectoryUseBackslashes) {
+  std::string program = platform::ProgramPath();
+  ASSERT_FALSE(program.empty());
+  EXPECT_EQ('\\', program[0]);
+  EXPECT_EQ(std::string::npos, program.find('/'));
+  std::string current = platform::CurrentDirectory();
+  ASSERT_FALSE(current.empty());
+  EXPECT_EQ(std::string::npos, current.find('/'));
+}
+
+// Only the platform layer may include the OS headers or call the C file functions.
+TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
+  const std::regex forbidden(
+      R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h)>|\b(fopen|opendir|rename|remove)\s*\()");
+  const char* kFolders[] = {"driver", "support", "catalogue", "action", "sound",
+                            "index",  "motion",  "led",       "archive", "refpkg"};
+  for (const char* folder : kFolders) {
+    std::filesystem::path root = std::filesystem::path(VORTANEX_SOURCE_DIR) / folder;
+    if (!std::filesystem::exists(root)) continue;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+      if (file.path().filename() == "platform.cpp") continue;
+      std::ifstream in(file.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      EXPECT_FALSE(std::regex_search(text.str(), forbidden)) << file.path();
+    }
+  }
+}
