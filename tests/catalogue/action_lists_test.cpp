@@ -149,6 +149,30 @@ TEST_F(ActionListsTest, ParseReadsTheFieldsOfEachLine) {
   EXPECT_EQ("A\t\t5\t7\tsome text\r\nLONGNAME\t24001\t0\tLONGNAME\r\n", Written(first));
 }
 
+TEST_F(ActionListsTest, WrittenListsReadBack) {
+  ActionNameList list;
+  list.Add("WALK", 24001);
+  list.Add("SIT DOWN", 29001);
+  list.Add("A_RATHER_LONG_ACTION_NAME", -1);
+  std::string text = Written(list);
+  ActionNameList back;
+  ReadActionListImage(back, "ACTION.CFG", reinterpret_cast<const uint8_t*>(text.data()),
+                      int32_t(text.size()));
+  ASSERT_EQ(4, back.Count());
+  const struct {
+    const char* names;
+    int32_t mwcid;
+  } kExpected[] = {{"WALK", 24001}, {"SIT", 29001}, {"DOWN", 29001}, {"A_RATHER_LONG_ACTION_NAME", -1}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kExpected[i].names, back.Entry(i).names);
+    EXPECT_EQ(kExpected[i].mwcid, back.Entry(i).MWCID);
+    EXPECT_EQ(0, back.Entry(i).secondNumber);
+    EXPECT_EQ(kExpected[i].names, back.Entry(i).text);
+  }
+  EXPECT_EQ(text, Written(back));
+}
+
 TEST_F(ActionListsTest, ParseOfEveryPrefixAndOfRandomBytesStaysInBounds) {
   const char kText[] = "WALK 24001 0 walk\r\nSIT 100 2 sit\r\n\0zero 1 2\r\nRUN 7 8 run";
   std::string data(kText, sizeof kText);  // the zero bytes inside and behind included
