@@ -46,10 +46,10 @@ class ReferencePackage {
   void Reset();
 
   bool isDirectory = false;
-  std::string path;                 // folder (with trailing backslash) or ZIP file
+  std::string path;                   // folder (with trailing backslash) or ZIP file
   std::vector<uint8_t> archiveBytes;  // the whole ZIP file
   bool hasArchive = false;
-  int32_t memberCount = 0;          // 0 = not yet counted
+  int32_t memberCount = 0;            // 0 = not yet counted
   std::vector<uint32_t> memberTable;  // local header positions, built by BuildIndex
   bool indexBuilt = false;
 
