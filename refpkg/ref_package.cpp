@@ -178,11 +178,14 @@ bool ReferencePackage::ReadHeader(size_t pos, MemberInfo& info) {
   }
   info.dataAt = size_t(dataAt);
   info.next = size_t(dataEnd);
-  if (sizesFromDirectory) {
+  bool descriptorHere = size - info.next >= 4 && GetU32LE(data + info.next) == kDescriptorSignature;
+  // Without the directory's sizes a descriptor is only stepped over when its
+  // signature shows where it is (the writer filled in the local sizes too).
+  if (sizesFromDirectory || ((info.flags & kFlagDescriptor) && descriptorHere)) {
     // Step over the descriptor: 12 bytes, or 16 (24 for large members) behind
     // its optional signature; the candidate followed by a header wins.
     size_t step = 12;
-    if (size - info.next >= 4 && GetU32LE(data + info.next) == kDescriptorSignature) {
+    if (descriptorHere) {
       step = 16;
       for (size_t candidate : {size_t(16), size_t(24)}) {
         size_t at = info.next + candidate;

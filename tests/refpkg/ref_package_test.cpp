@@ -302,6 +302,16 @@ TEST_F(RefPackageTest, DataDescriptorMembers) {
   std::string message;
   EXPECT_EQ(-1, Read("210\\C.UAC", &content, &message));
   EXPECT_EQ("ERROR!  File '210\\C.UAC' not found in '" + zipPath_ + "'.\n", message);
+
+  // A writer that also filled in the local sizes: the descriptor is stepped over.
+  std::vector<uint8_t> image =
+      BuildZip({{"A", Bytes("first"), 0, 8}, {"B", Bytes("second")}}, false);
+  SetU32LE(image, 18, 5);
+  SetU32LE(image, 22, 5);
+  OpenImage(image);
+  EXPECT_EQ(2, RefPackage.CountMembers());
+  EXPECT_GT(Read("B", &content), 0);
+  EXPECT_EQ("second", content);
 }
 
 TEST_F(RefPackageTest, MemberRunningPastTheEndIsRefused) {
