@@ -257,11 +257,11 @@ void OdaArchive::WriteLayout(const char* path, std::vector<uint8_t>& head,
     entry.offset = uint32_t(offset);
     entry.size = uint32_t(size);
     offset += uint64_t(size);
-    PutBytes(table, entry.tag, 4);             // tag
+    PutBytes(table, entry.tag, 4);              // tag
     PutBytes(table, entry.name, kOdaNameSize);  // name, zero-filled
-    PutU32LE(table, entry.offset);             // offset from the file's start
-    PutU32LE(table, entry.size);               // size in bytes
-    PutU32LE(table, 0);                        // reserved
+    PutU32LE(table, entry.offset);              // offset from the file's start
+    PutU32LE(table, entry.size);                // size in bytes
+    PutU32LE(table, 0);                         // reserved
   }
   // The sizes may have changed, so the size table is made again.
   Compact();
@@ -299,8 +299,7 @@ void OdaArchive::WriteArchive(const char* path) {
     records_[i].element->write(bytes);
     CheckRecordSize(bytes.size(), records_[i].entry.size, records_[i].entry.name);
     if (file->TryWrite(bytes.data(), bytes.size()) < bytes.size())
-      ExitWithMessage("ERROR %d writing ODA record %d to file '%s'.  Halted.\n\n", 1, int(i),
-                      path);
+      ExitWithMessage("ERROR %d writing ODA record %d to file '%s'.  Halted.\n\n", 1, int(i), path);
   }
   file->Close();
 }

@@ -43,8 +43,8 @@ class RawElement : public DataElement {
   // Takes a copy of `count` bytes (kept with 16 zero bytes behind them).
   void SetData(const char tag[4], const uint8_t* bytes, int32_t count);
 
-  char tagBytes[5] = {};       // four tag bytes and an end for safety
-  uint8_t* data = nullptr;     // byteCount bytes, then 16 zero bytes
+  char tagBytes[5] = {};    // four tag bytes and an end for safety
+  uint8_t* data = nullptr;  // byteCount bytes, then 16 zero bytes
   int32_t byteCount = 0;
 };
 
@@ -85,8 +85,8 @@ class OdaArchive {
   const char* RecordName(int32_t i) const { return records_[SlotOf(i)].entry.name; }
   DataElement* Element(int32_t i) const { return records_[SlotOf(i)].element.get(); }
 
-  std::string name;                 // path inside the package (reference archives)
-  uint8_t header[kOdaHeaderSize];   // file layout; its count is kept live
+  std::string name;                // path inside the package (reference archives)
+  uint8_t header[kOdaHeaderSize];  // file layout; its count is kept live
 
  private:
   // Removed records stay in their slot, marked dead, until enough of them gather
@@ -131,8 +131,8 @@ class OdaArchiveCache {
   OdaArchive* LoadReferenceArchive(const char* path);
   // Index of the named record in the archive at `archivePath`, or -1. For a raw
   // record, `data` and `size` get its bytes (owned by the cache); else size = 0.
-  int32_t ReadReferenceRecord(const char* archivePath, const char* recordName,
-                              const uint8_t** data, int32_t* size);
+  int32_t ReadReferenceRecord(const char* archivePath, const char* recordName, const uint8_t** data,
+                              int32_t* size);
   // Empties every slot (for tests).
   void Reset();
 

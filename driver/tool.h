@@ -5,8 +5,8 @@
 
 struct ToolCommand {
   const char* name;
-  const char* usage;    // arguments, for the help text
-  const char* summary;  // one line
+  const char* usage;                              // arguments, for the help text
+  const char* summary;                            // one line
   int (*run)(int argc, const char* const* argv);  // argv[0] is the command name
 };
 

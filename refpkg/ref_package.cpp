@@ -48,15 +48,15 @@ std::string FoldName(const char* name, size_t length) {
 }  // namespace
 
 struct ReferencePackage::MemberInfo {
-  size_t header = 0;             // position of the local header
+  size_t header = 0;  // position of the local header
   uint16_t flags = 0;
   uint16_t method = 0;
   uint32_t compressedSize = 0;
   uint32_t uncompressedSize = 0;
-  std::string name;              // as stored (cut where the file ends)
+  std::string name;  // as stored (cut where the file ends)
   size_t dataAt = 0;
-  size_t next = 0;               // where the next local header would start
-  bool damaged = false;          // header, name, extra field or data run past the end
+  size_t next = 0;       // where the next local header would start
+  bool damaged = false;  // header, name, extra field or data run past the end
 };
 
 void ReferencePackage::Reset() {
@@ -178,11 +178,14 @@ bool ReferencePackage::ReadHeader(size_t pos, MemberInfo& info) {
   }
   info.dataAt = size_t(dataAt);
   info.next = size_t(dataEnd);
-  if (sizesFromDirectory) {
+  bool descriptorHere = size - info.next >= 4 && GetU32LE(data + info.next) == kDescriptorSignature;
+  // Without the directory's sizes a descriptor is only stepped over when its
+  // signature shows where it is (the writer filled in the local sizes too).
+  if (sizesFromDirectory || ((info.flags & kFlagDescriptor) && descriptorHere)) {
     // Step over the descriptor: 12 bytes, or 16 (24 for large members) behind
     // its optional signature; the candidate followed by a header wins.
     size_t step = 12;
-    if (size - info.next >= 4 && GetU32LE(data + info.next) == kDescriptorSignature) {
+    if (descriptorHere) {
       step = 16;
       for (size_t candidate : {size_t(16), size_t(24)}) {
         size_t at = info.next + candidate;
@@ -216,8 +219,8 @@ int32_t ReferencePackage::Extract(const MemberInfo& info, uint8_t** data, int32_
     return -1;
   }
   // Sizes that the member's data cannot hold are refused before anything is allocated.
-  uint64_t most = info.method == 0 ? info.compressedSize
-                                   : info.compressedSize * kMaxInflateRatio + 1024;
+  uint64_t most =
+      info.method == 0 ? info.compressedSize : info.compressedSize * kMaxInflateRatio + 1024;
   if (info.uncompressedSize > most || info.uncompressedSize > uint32_t(INT32_MAX - kReadPadding)) {
     ShowMessage("ERROR!  File '%s' in '%s' has impossible sizes.\n", info.name.c_str(),
                 path.c_str());
@@ -403,7 +406,8 @@ void LocateRefPackage() {
     instead = "  Using KORBAS from program directory instead.\n";
   }
   if (instead != nullptr) {
-    if (given) ShowMessage("WARNING! %s\n%s\n", "KORBAS not found in specified directory.", instead);
+    if (given)
+      ShowMessage("WARNING! %s\n%s\n", "KORBAS not found in specified directory.", instead);
     return;
   }
   if (given) FatalError("KORBAS not found in specified directory.");

@@ -24,8 +24,8 @@ class ReferencePackage {
 
   // Finds a member by name (case and "/" against "\" ignored; an empty name takes
   // the first member at `start`) and hands out a new zero-padded block the caller
-  // frees. Negative on failure, after the package has printed why; else, for a
-  // ZIP the offset behind the member, for a folder the file's size.
+  // frees. For a ZIP: the offset behind the member, or -1 after a printed reason.
+  // For a folder: the file's size, or silently -2 (no such file) or -3 (short read).
   int32_t ReadMember(int32_t start, const char* name, uint8_t** data, int32_t* size);
   // The same, into a block that releases itself.
   int32_t ReadMember(int32_t start, const char* name, FileBlock& block);
@@ -46,10 +46,10 @@ class ReferencePackage {
   void Reset();
 
   bool isDirectory = false;
-  std::string path;                 // folder (with trailing backslash) or ZIP file
+  std::string path;                   // folder (with trailing backslash) or ZIP file
   std::vector<uint8_t> archiveBytes;  // the whole ZIP file
   bool hasArchive = false;
-  int32_t memberCount = 0;          // 0 = not yet counted
+  int32_t memberCount = 0;            // 0 = not yet counted
   std::vector<uint32_t> memberTable;  // local header positions, built by BuildIndex
   bool indexBuilt = false;
 

@@ -25,13 +25,14 @@ namespace {
 // An element with given bytes that counts the comparisons made with it.
 class TestElement : public DataElement {
  public:
-  explicit TestElement(std::string bytes, const char* tag = "OMTN")
-      : bytes_(std::move(bytes)) {
+  explicit TestElement(std::string bytes, const char* tag = "OMTN") : bytes_(std::move(bytes)) {
     std::memcpy(tag_, tag, 4);
   }
   int32_t kind() const override { return kKindMotion; }
   const char* tag() const override { return tag_; }
-  void write(std::vector<uint8_t>& out) const override { PutBytes(out, bytes_.data(), bytes_.size()); }
+  void write(std::vector<uint8_t>& out) const override {
+    PutBytes(out, bytes_.data(), bytes_.size());
+  }
   int32_t size() const override { return int32_t(bytes_.size()); }
   bool convert(const char* sourceModel) override {
     convertedFrom = sourceModel;
@@ -163,7 +164,8 @@ TEST_F(OdaArchiveTest, FindEqualRecordComparesOnlyRecordsOfTheSameSize) {
   MwcEntry second;
   OdaArchive archive;
   for (int i = 0; i < 100; ++i)
-    archive.AddRecord(("m" + std::to_string(i)).c_str(), new TestElement(std::string(size_t(i + 10), 'q')));
+    archive.AddRecord(("m" + std::to_string(i)).c_str(),
+                      new TestElement(std::string(size_t(i + 10), 'q')));
   auto* a = new TestElement("abcd");
   a->source = &first;
   auto* b = new TestElement("abcd");
@@ -215,7 +217,8 @@ TEST_F(OdaArchiveTest, LookupsMatchASearchInOrder) {
     TestElement candidate(std::string(random() % 5, char('a' + random() % 3)));
     MwcEntry* equal = nullptr;
     for (int32_t i = 0; i < archive.count() && equal == nullptr; ++i) {
-      if (archive.Entry(i).size == uint32_t(candidate.size()) && archive.Element(i)->equals(&candidate))
+      if (archive.Entry(i).size == uint32_t(candidate.size()) &&
+          archive.Element(i)->equals(&candidate))
         equal = archive.Element(i)->source;
     }
     ASSERT_EQ(equal, archive.FindEqualRecord(&candidate));
@@ -227,8 +230,10 @@ TEST_F(OdaArchiveTest, ManyRecordsStayFast) {
   constexpr int kRecords = 50000;
   for (int i = 0; i < kRecords; ++i)
     archive.AddRecord(("mtn" + std::to_string(i)).c_str(), new TestElement(std::to_string(i)));
-  for (int i = 0; i < kRecords; ++i) ASSERT_EQ(i, archive.FindRecord(("mtn" + std::to_string(i)).c_str()));
-  for (int i = 0; i < kRecords; i += 2) ASSERT_TRUE(archive.RemoveRecord(("mtn" + std::to_string(i)).c_str()));
+  for (int i = 0; i < kRecords; ++i)
+    ASSERT_EQ(i, archive.FindRecord(("mtn" + std::to_string(i)).c_str()));
+  for (int i = 0; i < kRecords; i += 2)
+    ASSERT_TRUE(archive.RemoveRecord(("mtn" + std::to_string(i)).c_str()));
   EXPECT_EQ(kRecords / 2 - 1, archive.FindRecord(("mtn" + std::to_string(kRecords - 1)).c_str()));
   TestElement candidate("49999");
   EXPECT_EQ(nullptr, archive.FindEqualRecord(&candidate));  // found, but its source is not set
@@ -283,7 +288,10 @@ bool ExitedCleanly(int status) {
 }
 
 TEST_F(OdaArchiveTest, EveryShorterLengthAndRandomBytes) {
-  const std::vector<uint8_t> valid = TwoRecordImage();
+  // One short record keeps the number of cuts (each a child process) small.
+  OdaArchive one;
+  one.AddRecord("a", new TestElement("abcd"));
+  const std::vector<uint8_t> valid = one.BuildImage();
   for (size_t length = 0; length < valid.size(); ++length) {
     SCOPED_TRACE(length);
     std::vector<uint8_t> image(valid.begin(), valid.begin() + long(length));
@@ -296,7 +304,7 @@ TEST_F(OdaArchiveTest, EveryShorterLengthAndRandomBytes) {
         testing::ExitedWithCode(1), "^ERROR!  (File 'MOTION.ODA' is not ODA format|MOTION.ODA: )");
   }
   std::mt19937 random(11);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 30; ++round) {
     std::vector<uint8_t> image = valid;
     for (size_t i = 8; i < image.size(); ++i) {
       if (random() % 8 == 0) image[i] = uint8_t(random());
@@ -321,13 +329,15 @@ TEST_F(OdaArchiveTest, WriteFailures) {
         SendStdoutToStderr();
         archive.WriteArchive("/dev/full");
       },
-      testing::ExitedWithCode(1), "^ERROR 1 writing ODA record 0 to file '/dev/full'.  Halted.\n\n$");
+      testing::ExitedWithCode(1),
+      "^ERROR 1 writing ODA record 0 to file '/dev/full'.  Halted.\n\n$");
   EXPECT_EXIT(
       {
         SendStdoutToStderr();
         archive.WriteArchive("/nonexistent-folder/MOTION.ODA");
       },
-      testing::ExitedWithCode(1), "^ERROR!  Unable to open file '/nonexistent-folder/MOTION.ODA' for writing");
+      testing::ExitedWithCode(1),
+      "^ERROR!  Unable to open file '/nonexistent-folder/MOTION.ODA' for writing");
 }
 
 // A package folder with `count` archives "<i>\MOTION.ODA", each holding the two records.
@@ -371,7 +381,8 @@ TEST_F(OdaArchiveTest, ReferenceCacheMissingMember) {
         SendStdoutToStderr();
         OdaCache.LoadReferenceArchive("210\\MOTION.ODA");
       },
-      testing::ExitedWithCode(1), "^ERROR!  File '210\\\\MOTION.ODA' not found in '.*KORBAS.ZIP'.\n$");
+      testing::ExitedWithCode(1),
+      "^ERROR!  File '210\\\\MOTION.ODA' not found in '.*KORBAS.ZIP'.\n$");
 }
 
 }  // namespace

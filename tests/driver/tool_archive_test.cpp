@@ -21,7 +21,9 @@ class BytesElement : public DataElement {
   BytesElement(std::string bytes, const char* tag) : bytes_(std::move(bytes)), tag_(tag) {}
   int32_t kind() const override { return kKindSound; }
   const char* tag() const override { return tag_; }
-  void write(std::vector<uint8_t>& out) const override { PutBytes(out, bytes_.data(), bytes_.size()); }
+  void write(std::vector<uint8_t>& out) const override {
+    PutBytes(out, bytes_.data(), bytes_.size());
+  }
   int32_t size() const override { return int32_t(bytes_.size()); }
 
  private:
@@ -57,8 +59,9 @@ TEST(ToolArchive, DumpOdaArchive) {
   EXPECT_EQ(1, code);
 
   testing_support::WriteHostFile(dir.File("TEXT.ODA"), "not an archive");
-  EXPECT_EQ("ERROR!  File '" + dir.File("TEXT.ODA") + "' is of no kind this tool can dump.  Halted.\n\n",
-            Tool("dump " + dir.File("TEXT.ODA"), &code));
+  EXPECT_EQ(
+      "ERROR!  File '" + dir.File("TEXT.ODA") + "' is of no kind this tool can dump.  Halted.\n\n",
+      Tool("dump " + dir.File("TEXT.ODA"), &code));
   EXPECT_EQ(1, code);
   EXPECT_EQ("ERROR!  Unable to open file '" + dir.File("NONE") + "'.  Halted.\n\n",
             Tool("dump " + dir.File("NONE"), &code));

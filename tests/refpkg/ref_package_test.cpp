@@ -58,8 +58,8 @@ std::vector<uint8_t> BuildZip(const std::vector<ZipMember>& members, bool centra
   std::vector<uint8_t> directory;
   for (const ZipMember& m : members) {
     std::vector<uint8_t> data = !m.rawData.empty() ? m.rawData
-                                : m.method == 8     ? RawDeflate(m.content)
-                                                    : m.content;
+                                : m.method == 8    ? RawDeflate(m.content)
+                                                   : m.content;
     uint32_t usize = m.declaredSize >= 0 ? uint32_t(m.declaredSize) : uint32_t(m.content.size());
     bool descriptor = m.flags & 8;
     uint32_t offset = uint32_t(out.size());
@@ -193,9 +193,17 @@ TEST_F(RefPackageTest, ExtractionMessages) {
   garbage.rawData = Bytes("\xff\xff\xff\xff\xff");
   ZipMember wrongCrc{"CRC", Bytes("crc is not checked")};
   wrongCrc.crc = 0x12345678;
-  OpenImage(BuildZip({{"M12", Bytes("x"), 12}, encryptedStored, encryptedDeflated, encryptedOdd,
-                      {"EMPTY.DEF", {}, 8}, {"EMPTY", {}}, tooLarge, garbage, wrongCrc,
-                      {"M9", Bytes("x"), 9}, {"DEFLATED", Bytes(std::string(5000, 'z')), 8}}));
+  OpenImage(BuildZip({{"M12", Bytes("x"), 12},
+                      encryptedStored,
+                      encryptedDeflated,
+                      encryptedOdd,
+                      {"EMPTY.DEF", {}, 8},
+                      {"EMPTY", {}},
+                      tooLarge,
+                      garbage,
+                      wrongCrc,
+                      {"M9", Bytes("x"), 9},
+                      {"DEFLATED", Bytes(std::string(5000, 'z')), 8}}));
   std::string unsupported = "ERROR!  Unsupported compression method (type 12).\n";
   std::string encrypted = "ERROR!  Cannot decompress encrypted file '" + zipPath_ + "'.\n";
   std::string failed = "ERROR!  Decompression of file '" + zipPath_ + "' failed.\n";
@@ -294,6 +302,16 @@ TEST_F(RefPackageTest, DataDescriptorMembers) {
   std::string message;
   EXPECT_EQ(-1, Read("210\\C.UAC", &content, &message));
   EXPECT_EQ("ERROR!  File '210\\C.UAC' not found in '" + zipPath_ + "'.\n", message);
+
+  // A writer that also filled in the local sizes: the descriptor is stepped over.
+  std::vector<uint8_t> image =
+      BuildZip({{"A", Bytes("first"), 0, 8}, {"B", Bytes("second")}}, false);
+  SetU32LE(image, 18, 5);
+  SetU32LE(image, 22, 5);
+  OpenImage(image);
+  EXPECT_EQ(2, RefPackage.CountMembers());
+  EXPECT_GT(Read("B", &content), 0);
+  EXPECT_EQ("second", content);
 }
 
 TEST_F(RefPackageTest, MemberRunningPastTheEndIsRefused) {
@@ -301,7 +319,8 @@ TEST_F(RefPackageTest, MemberRunningPastTheEndIsRefused) {
   SetU32LE(image, 36 + 18, 1000);  // B's compressed size
   SetU32LE(image, 36 + 22, 1000);
   OpenImage(image);
-  std::string damaged = "ERROR!  File 'B.MWC' in '" + zipPath_ + "' runs past the end of the archive.\n";
+  std::string damaged =
+      "ERROR!  File 'B.MWC' in '" + zipPath_ + "' runs past the end of the archive.\n";
   std::string content;
   std::string message;
   EXPECT_GT(Read("A", &content, &message), 0);
