@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/tool_edit.h"
 #include "support/text.h"
 
 namespace {
@@ -12,6 +13,10 @@ int RunHelp(int argc, const char* const* argv);
 
 const ToolCommand kCommands[] = {
     {"help", "", "lists the commands", RunHelp},
+    {"edit", "--model MODEL IN OUT [-e STATEMENT]... [-f FILE]...",
+     "runs MTN_ statements on a motion file and writes it to OUT; further motions\n"
+     "      (MTN_SERVOTYPE) go beside it with -2, -3, ... before OUT's extension",
+     RunEditCommand},
 };
 
 int RunHelp(int, const char* const*) {
