@@ -76,6 +76,9 @@ size_t ReadSectionHeader(ByteReader& r, const LoadSource& from, uint32_t expecte
 std::string ReadText(ByteReader& r, const LoadSource& from, const char* field, size_t limit) {
   size_t at = r.Pos();
   size_t length = r.U8(field);
+  if (!r.Has(length)) {
+    FatalError("%s: %s at offset 0x%zX runs past end of file.", from.name, field, at);
+  }
   const uint8_t* text = r.Take(length, field);
   // Longer texts do not fit the motion's fields; cutting them would change the motion.
   if (length > limit) {
