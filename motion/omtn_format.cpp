@@ -190,6 +190,8 @@ int32_t MotionData::Load(const char* name, const uint8_t* data, size_t size, boo
 
 void MotionData::write(std::vector<uint8_t>& out) const {
   std::array<uint8_t, kOmtnHeaderSize> head = header;
+  // A loaded motion has the signature already; one built in memory gets it here.
+  memcpy(head.data(), "OMTN", 4);
   head[kKeyframeCountOffset] = uint8_t(keyframeCount);
   head[kKeyframeCountOffset + 1] = uint8_t(keyframeCount >> 8);
   PutBytes(out, head.data(), head.size());

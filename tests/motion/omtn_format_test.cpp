@@ -148,6 +148,17 @@ TEST(OmtnFormat, ServoGroupFromNameWhenLoadingFiles) {
   }
 }
 
+TEST(OmtnFormat, MotionBuiltInMemoryReadsBack) {
+  MotionData made;
+  testing_support::FillMotion(made, "l_sit#sit_new", 310, {10, 11}, {{0, 1, 2}, {7, 3, 4}});
+  Bytes out = Written(made);
+  ASSERT_EQ(0, memcmp("OMTN", out.data(), 4));
+  EXPECT_EQ(2, out[20]);
+  MotionData back;
+  back.LoadImage("x", out.data(), int32_t(out.size()));
+  EXPECT_TRUE(back.equals(&made));
+}
+
 TEST(OmtnFormat, WriteShortString) {
   Bytes out;
   EXPECT_EQ(0, WriteShortString("", out));
