@@ -5,19 +5,46 @@
 #include <cstring>
 
 #include "driver/tool_edit.h"
+#include "support/file_io.h"
+#include "support/messages.h"
 #include "support/text.h"
 
 namespace {
 
 int RunHelp(int argc, const char* const* argv);
+int RunDump(int argc, const char* const* argv);
 
 const ToolCommand kCommands[] = {
     {"help", "", "lists the commands", RunHelp},
+    {"dump", "FILE", "shows the contents of a motion file", RunDump},
+    {"convert", "--from MODEL --to MODEL IN OUT",
+     "converts a motion file to another model and writes it to OUT", RunConvertMotion},
     {"edit", "--model MODEL IN OUT [-e STATEMENT]... [-f FILE]...",
      "runs MTN_ statements on a motion file and writes it to OUT; further motions\n"
      "      (MTN_SERVOTYPE) go beside it with -2, -3, ... before OUT's extension",
      RunEditCommand},
 };
+
+const DumpKind kDumpKinds[] = {
+    {"OMTN motion", IsOmtnData, DumpOmtnFile},
+};
+
+int RunDump(int argc, const char* const* argv) {
+  if (argc != 2) {
+    printf("Usage: vortanex-tool dump FILE\n");
+    return 1;
+  }
+  FileBlock file;
+  int32_t result = file.Read(argv[1]);
+  if (result == -2) FatalError("Unable to open file '%s'.", argv[1]);
+  if (result < 0) FatalReadError(result, argv[1]);
+  for (const DumpKind& kind : kDumpKinds) {
+    if (kind.detect(file.data, size_t(file.size)))
+      return kind.dump(argv[1], file.data, size_t(file.size));
+  }
+  printf("'%s' is no kind of file that dump knows.\n", argv[1]);
+  return 1;
+}
 
 int RunHelp(int, const char* const*) {
   printf("Usage: vortanex-tool COMMAND [ARGUMENTS]\n\nCommands:\n");

@@ -1,12 +1,27 @@
 // The inspection tool: commands that look into the files a build reads and writes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 struct ToolCommand {
   const char* name;
   const char* usage;    // arguments, for the help text
   const char* summary;  // one line
   int (*run)(int argc, const char* const* argv);  // argv[0] is the command name
 };
+
+// One kind of file that `dump` shows, told apart from the others by its content.
+struct DumpKind {
+  const char* name;
+  bool (*detect)(const uint8_t* data, size_t size);
+  int (*dump)(const char* path, const uint8_t* data, size_t size);  // returns the exit code
+};
+
+// Motion files (driver/tool_motion.cpp).
+bool IsOmtnData(const uint8_t* data, size_t size);
+int DumpOmtnFile(const char* path, const uint8_t* data, size_t size);
+int RunConvertMotion(int argc, const char* const* argv);
 
 // Runs the tool; returns the exit code.
 int RunTool(int argc, const char* const* argv);

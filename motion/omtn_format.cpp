@@ -76,6 +76,9 @@ size_t ReadSectionHeader(ByteReader& r, const LoadSource& from, uint32_t expecte
 std::string ReadText(ByteReader& r, const LoadSource& from, const char* field, size_t limit) {
   size_t at = r.Pos();
   size_t length = r.U8(field);
+  if (!r.Has(length)) {
+    FatalError("%s: %s at offset 0x%zX runs past end of file.", from.name, field, at);
+  }
   const uint8_t* text = r.Take(length, field);
   // Longer texts do not fit the motion's fields; cutting them would change the motion.
   if (length > limit) {
@@ -187,6 +190,8 @@ int32_t MotionData::Load(const char* name, const uint8_t* data, size_t size, boo
 
 void MotionData::write(std::vector<uint8_t>& out) const {
   std::array<uint8_t, kOmtnHeaderSize> head = header;
+  // A loaded motion has the signature already; one built in memory gets it here.
+  memcpy(head.data(), "OMTN", 4);
   head[kKeyframeCountOffset] = uint8_t(keyframeCount);
   head[kKeyframeCountOffset + 1] = uint8_t(keyframeCount >> 8);
   PutBytes(out, head.data(), head.size());
