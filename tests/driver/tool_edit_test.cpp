@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,44 @@ TEST_F(ToolEdit, RunsStatementsInOrderAndWritesTheMotion) {
   EXPECT_EQ((std::vector<int32_t>{0, 7, 12}), testing_support::Positions(motion));
   EXPECT_EQ((std::vector<int32_t>{7, 11, 20}), testing_support::JointAngles(motion, 4));
   EXPECT_FALSE(HostFileExists(Out("out-2.mtn")));
+}
+
+TEST_F(ToolEdit, ResultsReadBackWithDump) {
+  testing_support::OmtnImage image;
+  image.name = "a_sit#stand_wag";
+  image.joints = testing_support::JointNamesFor(210, {4, 10});
+  image.keyframes = {{0, 1 * kDegree, 0}, {9, 11 * kDegree, 0}, {9, 21 * kDegree, 0}};
+  testing_support::WriteHostFile(dir.File("small.mtn"), testing_support::BuildOmtn(image));
+  const struct {
+    const char* statement;
+    const char* name;
+    std::vector<std::vector<int>> rows;  // position, neck, leg
+  } kCases[] = {
+      {"MTN_INSERT 5 4", "a_sit#stand_wag", {{0, 1, 0}, {14, 11, 0}, {24, 21, 0}}},
+      {"MTN_DELETE 0 1", "a_sit#stand_wag", {{9, 11, 0}, {19, 21, 0}}},
+      {"MTN_REFLECT 15", "a_sit#stand_wag", {{0, 1, 0}, {10, 11, 0}, {21, 11, 0}, {31, 1, 0}}},
+      {"MTN_SCALE 200", "a_sit#stand_wag", {{0, 1, 0}, {20, 11, 0}, {40, 21, 0}}},
+      {"MTN_SET 5 -legfl_vert -30", "a_sit#stand_wag", {{0, 1, 0}, {5, 6, -30}, {10, 11, 0}, {20, 21, 0}}},
+      {"MTN_COPY -START 10 -STOP 20 -TARGET 0 -neck", "a_sit#stand_wag", {{0, 1, 0}, {10, 1, 0}, {20, 1, 0}}},
+      {"MTN_RENAME -REVERSE -NAME hop", "a_stand#sit_hop", {{0, 1, 0}, {10, 11, 0}, {20, 21, 0}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.statement);
+    EditRun run = RunEdit("--model 210 " + dir.File("small.mtn") + " " + Out() + " -e '" + c.statement + "'");
+    ASSERT_EQ(0, run.code) << run.output;
+    std::string dump;
+    EXPECT_EQ(0, RunCommand(std::string(VORTANEX_TOOL_BINARY) + " dump " + Out(), dump));
+    std::string expected = "maker=\"\"\ndesign=\"DRX-910\"\njoints=2\nkeyframes=" +
+                           std::to_string(c.rows.size()) + "\n\nmotion_name=\"" + c.name +
+                           "\"\n  4 : Head Tilt/Pitch\n 10 : Front Left Leg Vertical\n\n"
+                           "time    4  10 \n----- --------\n";
+    for (const std::vector<int>& row : c.rows) {
+      char line[64];
+      snprintf(line, sizeof line, "%4d: %3d %3d \n", row[0], row[1], row[2]);
+      expected += line;
+    }
+    EXPECT_EQ(expected, dump);
+  }
 }
 
 TEST_F(ToolEdit, ErrorsNameTheSourceAndLineAndWriteNothing) {
