@@ -1,6 +1,6 @@
-// The timing and joint-value editing commands of action scripts. Every command
-// checks its arguments before it changes a motion; frame positions are kept
-// within the 32-bit range, and times outside a motion never reach its keyframes.
+// The timing and joint-value editing commands of action scripts. Frame positions
+// are summed wide and kept within the 32-bit range, and times outside a motion
+// never reach its keyframes.
 #include "motion/motion_timing_commands.h"
 
 #include <string>

@@ -456,3 +456,37 @@ TEST(MotionTimingCommands, LongMotionsAreNotStretchedPastTheLastFrame) {
   EXPECT_TRUE(action.Run("MTN_SCALE 50"));
   EXPECT_EQ((std::vector<int>{0, 1000000000}), Positions(action[0]));
 }
+
+// Motions that start late, hold no keyframes (MOTION NEW) or no joints at all,
+// under every command with extreme arguments: each line ends in a result, and the
+// sanitizer build sees no access outside a motion.
+TEST(MotionTimingCommands, ExtremeArgumentsOnOddMotions) {
+  const char* kLines[] = {
+      "MTN_INSERT 0 2147483647", "MTN_INSERT 2147483647 1", "MTN_DELETE 0 2147483647",
+      "MTN_DELETE 3 1", "MTN_SET 0 -all 2147483647", "MTN_SET 2147483647 -legs -2147483648",
+      "MTN_DELTA 4 -all -2147483648", "MTN_DELTA 5 -neck 2147483647 -neck 2147483647",
+      "MTN_COPY -START 0 -TARGET 2147483647 -all", "MTN_COPY -START 5 -STOP 2147483647 -RANGE 0 2147483647 -legs",
+      "MTN_COPY -START 15 -RANGE -2147483648 2147483647 -all", "MTN_SMOOTH -START -2147483648 -STOP 2147483647",
+      "MTN_SMOOTH -START 2147483647 -STOP -2147483648", "MTN_SMOOTH -START 3 -STOP 12",
+      "MTN_MIRROR -START 2147483647 -STOP -2147483648", "MTN_MIRROR -START -2147483648 -STOP 2147483647",
+      "MTN_MIRROR -START 16 -STOP 40", "MTN_REFLECT", "MTN_REFLECT 1", "MTN_REFLECT -TIME 2147483647",
+      "MTN_SCALE 50", "MTN_SCALE 200", "MTN_SCALE 99999999999999999999",
+      "MTN_SERVOADD -all", "MTN_SERVODEL -all", "MTN_SERVOTYPE -legs -tail -ears",
+      "MTN_RENAME -REVERSE", "MTN_DUMP",
+  };
+  for (const char* line : kLines) {
+    SCOPED_TRACE(line);
+    Action action;
+    AddStandard(action, {5, 15});
+    action.Add("a_new#new_x", {});
+    action.Add("a_bare#bare_x", {kNeck, kKnee});
+    action.Run(line);
+    for (int32_t i = 0; i < action.motions.count; ++i) {
+      std::vector<int> positions = Positions(action[i]);
+      for (size_t k = 1; k < positions.size(); ++k) EXPECT_LT(positions[k - 1], positions[k]);
+      if (!positions.empty()) {
+        EXPECT_GE(positions[0], 0);
+      }
+    }
+  }
+}
