@@ -6,10 +6,6 @@
 
 #include "motion/motion_data.h"
 
-inline int32_t KeyframeCount(const MotionData& motion) { return motion.keyframeCount; }
-inline void SetKeyframeCount(MotionData& motion, int32_t count) { motion.keyframeCount = count; }
-inline bool HasJoint(const MotionData& motion, int id) { return motion.HasJoint(id); }
-
 inline bool HasAnyJoint(const MotionData& motion, int32_t mask) {
   for (int id = 1; id < 32; ++id) {
     if ((mask & (int32_t(1) << id)) && motion.HasJoint(id)) return true;

@@ -60,7 +60,7 @@ bool SetOrShiftJoints(PtrArray<MotionData>& motions, ScriptState& state, bool sh
       int32_t k = KeyframeAtInside(motion, time);
       if (k < 0) continue;
       for (int id = 0; id < 32; ++id) {
-        if (!(mask & Bit(id)) || !HasJoint(motion, id)) continue;
+        if (!(mask & Bit(id)) || !motion.HasJoint(id)) continue;
         int64_t value = shift ? int64_t(motion.GetJointValue(k, id)) + change : change;
         motion.SetJointValue(k, id, ClampJointValue(value));
       }
@@ -93,14 +93,14 @@ bool ReadStretchOptions(ScriptState& state, const OptionEntry* groups, int32_t& 
 }
 
 void SwapJoints(MotionData& motion, int32_t k, int a, int b) {
-  if (!HasJoint(motion, a) || !HasJoint(motion, b)) return;
+  if (!motion.HasJoint(a) || !motion.HasJoint(b)) return;
   int32_t va = motion.GetJointValue(k, a);
   motion.SetJointValue(k, a, motion.GetJointValue(k, b));
   motion.SetJointValue(k, b, va);
 }
 
 void NegateJoint(MotionData& motion, int32_t k, int id) {
-  if (!HasJoint(motion, id)) return;
+  if (!motion.HasJoint(id)) return;
   motion.SetJointValue(k, id, ClampJointValue(-int64_t(motion.GetJointValue(k, id))));
 }
 
@@ -191,7 +191,7 @@ bool MtnInsert(PtrArray<MotionData>& motions, ScriptState& state) {
   for (int32_t i = 0; i < motions.count; ++i) {
     MotionData& motion = *motions.Get(i);
     int64_t position = -1;
-    for (int32_t k = 0; k < KeyframeCount(motion); ++k) {
+    for (int32_t k = 0; k < motion.keyframeCount; ++k) {
       position += int64_t(Gap(motion, k)) + 1;
       if (position >= time) {
         SetGap(motion, k, int64_t(Gap(motion, k)) + frames);
@@ -209,7 +209,7 @@ bool MtnDelete(PtrArray<MotionData>& motions, ScriptState& state) {
   for (int32_t i = 0; i < motions.count; ++i) {
     MotionData& motion = *motions.Get(i);
     int64_t position = -1;
-    for (int32_t k = 0; k < KeyframeCount(motion); ++k) {
+    for (int32_t k = 0; k < motion.keyframeCount; ++k) {
       int64_t step = int64_t(Gap(motion, k)) + 1;
       int64_t previous = position;
       position += step;
@@ -222,13 +222,13 @@ bool MtnDelete(PtrArray<MotionData>& motions, ScriptState& state) {
       }
       n -= step - d;
       motion.DeleteKeyframe(k);
-      while (k < KeyframeCount(motion)) {
+      while (k < motion.keyframeCount) {
         int64_t s = int64_t(Gap(motion, k)) + 1;
         if (n <= s) break;
         n -= s;
         motion.DeleteKeyframe(k);
       }
-      if (k < KeyframeCount(motion)) SetGap(motion, k, Gap(motion, k) - n + d);
+      if (k < motion.keyframeCount) SetGap(motion, k, Gap(motion, k) - n + d);
       break;
     }
   }
@@ -346,7 +346,7 @@ bool MtnCopy(PtrArray<MotionData>& motions, ScriptState& state) {
     MotionData& motion = *motions.Get(i);
     const Span& span = spans[size_t(i)];
     for (int id = 0; id < 32; ++id) {
-      if (!(mask & Bit(id)) || !HasJoint(motion, id)) continue;
+      if (!(mask & Bit(id)) || !motion.HasJoint(id)) continue;
       found = true;
       for (int32_t step = 0; step <= span.ce - span.cs; ++step) {
         int32_t from = span.ra == span.rb ? span.ra : span.ra + step;
@@ -370,9 +370,9 @@ bool MtnSmooth(PtrArray<MotionData>& motions, ScriptState& state) {
     if (!(mask & Bit(id))) continue;
     for (int32_t i = 0; i < motions.count; ++i) {
       MotionData& motion = *motions.Get(i);
-      if (!HasJoint(motion, id)) continue;
+      if (!motion.HasJoint(id)) continue;
       found = true;
-      if (KeyframeCount(motion) == 0) continue;
+      if (motion.keyframeCount == 0) continue;
       // A stretch that begins before the motion begins at its first keyframe.
       int32_t first = motion.KeyframePosition(0);
       motion.InterpolateJoint(start < first ? first : start, stop, id);
@@ -392,18 +392,18 @@ bool MtnMirror(PtrArray<MotionData>& motions, ScriptState& state) {
   bool found = false;
   for (int32_t i = 0; i < motions.count; ++i) {
     MotionData& motion = *motions.Get(i);
-    if ((groups & 1) && (HasJoint(motion, 5) || HasJoint(motion, 6) || HasJoint(motion, 8) ||
-                         HasJoint(motion, 9))) {
+    if ((groups & 1) && (motion.HasJoint(5) || motion.HasJoint(6) || motion.HasJoint(8) ||
+                         motion.HasJoint(9))) {
       found = true;
     }
     if ((groups & 2) && HasAnyJoint(motion, Ids(10, 12) | Ids(16, 18))) found = true;
     if ((groups & 4) && HasAnyJoint(motion, Ids(13, 15) | Ids(19, 21))) found = true;
-    if ((groups & 8) && HasJoint(motion, 22)) found = true;
-    if (KeyframeCount(motion) == 0) continue;
+    if ((groups & 8) && motion.HasJoint(22)) found = true;
+    if (motion.keyframeCount == 0) continue;
     // The stretch is cut to the motion's own keyframes; a stretch wholly
     // outside them leaves the motion alone.
     int32_t first = motion.KeyframePosition(0);
-    int32_t last = motion.KeyframePosition(KeyframeCount(motion) - 1);
+    int32_t last = motion.KeyframePosition(motion.keyframeCount - 1);
     int32_t from = start < first ? first : start;
     int32_t to = stop > last ? last : stop;
     if (from > last || to < first) continue;
@@ -450,14 +450,14 @@ bool MtnReflect(PtrArray<MotionData>& motions, ScriptState& state) {
     if (motion.FindKeyframe(time, i, p)) {
       // A motion that starts after the reflection point has nothing to reflect.
       if (i < 0) continue;
-      SetKeyframeCount(motion, i + 1);
+      motion.keyframeCount = i + 1;
     } else {
-      i = KeyframeCount(motion) - 1;
+      i = motion.keyframeCount - 1;
       if (i < 0) continue;
       p = motion.KeyframePosition(i);
     }
     motion.ReserveKeyframes(2 * i + 1);
-    int32_t n = KeyframeCount(motion);
+    int32_t n = motion.keyframeCount;
     if (p < time) {
       motion.CopyKeyframe(i, n);
       SetGap(motion, n, 2 * (int64_t(time) - p));
@@ -468,7 +468,7 @@ bool MtnReflect(PtrArray<MotionData>& motions, ScriptState& state) {
       SetGap(motion, n, Gap(motion, j + 1));
       ++n;
     }
-    SetKeyframeCount(motion, n);
+    motion.keyframeCount = n;
   }
   return true;
 }
@@ -488,7 +488,7 @@ bool MtnScale(PtrArray<MotionData>& motions, ScriptState& state) {
     MotionData& motion = *motions.Get(i);
     int64_t oldPosition = -1;
     int64_t previous = -1;
-    for (int32_t k = 0; k < KeyframeCount(motion); ++k) {
+    for (int32_t k = 0; k < motion.keyframeCount; ++k) {
       oldPosition += int64_t(Gap(motion, k)) + 1;
       int64_t scaled = int64_t(double(oldPosition) * factor / 100.0);
       int64_t gap = scaled - previous - 1;
