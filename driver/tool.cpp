@@ -6,6 +6,7 @@
 
 #include "driver/tool_archive.h"
 #include "driver/tool_index.h"
+#include "driver/tool_edit.h"
 #include "support/file_io.h"
 #include "support/messages.h"
 #include "support/text.h"
@@ -17,15 +18,25 @@ int RunDump(int argc, const char* const* argv);
 
 const ToolCommand kCommands[] = {
     {"help", "", "lists the commands", RunHelp},
-    {"dump", "FILE", "shows the content of an archive, index or list file", RunDump},
+    {"dump", "FILE", "shows the content of an archive, index, list or motion file", RunDump},
     {"cat", "PACKAGE MEMBER", "writes one member of a reference package to standard output",
      RunCat},
     {"list", "PACKAGE [PATTERN]", "lists the members of a reference package", RunList},
+    {"convert", "--from MODEL --to MODEL IN OUT",
+     "converts a motion file to another model and writes it to OUT", RunConvertMotion},
+    {"edit", "--model MODEL IN OUT [-e STATEMENT]... [-f FILE]...",
+     "runs MTN_ statements on a motion file and writes it to OUT; further motions\n"
+     "      (MTN_SERVOTYPE) go beside it with -2, -3, ... before OUT's extension",
+     RunEditCommand},
 };
 
 // The first row whose detect accepts the file's bytes dumps it.
 const DumpFormat kDumpFormats[] = {
     {"ODA archive", IsOdaImage, DumpOdaArchive},
+    {"OMTN motion", [](const uint8_t* data, int32_t size) { return IsOmtnData(data, size_t(size)); },
+     [](const char* path, const uint8_t* data, int32_t size) {
+       return DumpOmtnFile(path, data, size_t(size));
+     }},
     {"MWC index", IsMwcImage, DumpMwcIndex},
     {"MWC text index", IsMwcTextImage, DumpMwcText},
     // Last: the loosest test of the text kinds.

@@ -1,6 +1,7 @@
 // The inspection tool: commands that look into the files a build reads and writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct ToolCommand {
@@ -17,6 +18,11 @@ struct DumpFormat {
   // Prints the file; returns the exit code. Bad content ends the run with its message.
   int (*dump)(const char* path, const uint8_t* data, int32_t size);
 };
+
+// Motion files (driver/tool_motion.cpp).
+bool IsOmtnData(const uint8_t* data, size_t size);
+int DumpOmtnFile(const char* path, const uint8_t* data, size_t size);
+int RunConvertMotion(int argc, const char* const* argv);
 
 // Runs the tool; returns the exit code.
 int RunTool(int argc, const char* const* argv);

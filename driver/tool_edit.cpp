@@ -1,0 +1,146 @@
+// `vortanex-tool edit`: loads one motion file as the only motion of an action for
+// a model, runs MTN_ statements on it through the script reader and the editing
+// commands, and writes the motions that result. An error writes nothing.
+#include "driver/tool_edit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "action/script_lexer.h"
+#include "driver/command_line.h"
+#include "motion/motion_command_table.h"
+#include "motion/motion_data.h"
+#include "support/build_options.h"
+#include "support/file_io.h"
+#include "support/messages.h"
+
+namespace {
+
+struct StatementSource {
+  bool isFile;
+  std::string text;  // the statement, or the file's path
+};
+
+// The action's motions, released when the command ends.
+struct MotionList {
+  PtrArray<MotionData> motions;
+  MotionList() = default;
+  MotionList(const MotionList&) = delete;
+  MotionList& operator=(const MotionList&) = delete;
+  ~MotionList() {
+    for (int32_t i = 0; i < motions.count; ++i) delete motions.Get(i);
+  }
+};
+
+int ShowEditUsage() {
+  printf(
+      "Usage: vortanex-tool edit --model MODEL IN OUT [-e STATEMENT]... [-f FILE]...\n"
+      "  MODEL is 210, 220 or 310. Statements run in the order given; errors name\n"
+      "  \"-e\" with the count of -e statements so far, or the file with its line.\n"
+      "  The first motion is written to OUT; when statements leave more (MTN_SERVOTYPE),\n"
+      "  motion N is written beside it as OUT with \"-N\" before the extension\n"
+      "  (walk.mtn, walk-2.mtn, walk-3.mtn).\n");
+  return 1;
+}
+
+// OUT for the first motion; "<name>-<n><extension>" for motion n >= 2.
+std::string OutputPathFor(const std::string& out, int32_t n) {
+  if (n == 1) return out;
+  size_t nameStart = out.find_last_of("/\\");
+  nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+  size_t dot = out.rfind('.');
+  if (dot == std::string::npos || dot <= nameStart) dot = out.size();
+  return out.substr(0, dot) + "-" + std::to_string(n) + out.substr(dot);
+}
+
+// Runs the statement on the state's current line; false after a reported error.
+bool RunStatement(ScriptState& state, PtrArray<MotionData>& motions) {
+  std::string keyword;
+  if (!NextWord(state, keyword)) return true;
+  MotionCommand command = FindMotionCommand(keyword.c_str());
+  if (command == nullptr) {
+    ScriptError(state, FormatText("Unknown keyword '%s'", keyword.c_str()));
+    return false;
+  }
+  if (motions.count == 0) {
+    ScriptError(state, "Action motion not defined");
+    return false;
+  }
+  return command(motions, state);
+}
+
+bool RunLines(ScriptState& state, const uint8_t* text, int32_t size, PtrArray<MotionData>& motions,
+              bool firstLineOnly) {
+  int32_t offset = 0;
+  do {
+    ReadScriptLine(state, text, offset, size);
+    if (!RunStatement(state, motions)) return false;
+  } while (!firstLineOnly && offset < size);
+  return true;
+}
+
+}  // namespace
+
+int RunEditCommand(int argc, const char* const* argv) {
+  std::string model;
+  std::vector<std::string> files;
+  std::vector<StatementSource> sources;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    bool takesValue = strcmp(argument, "--model") == 0 || strcmp(argument, "-e") == 0 ||
+                      strcmp(argument, "-f") == 0;
+    if (takesValue) {
+      if (i + 1 >= argc) return ShowEditUsage();
+      const char* value = argv[++i];
+      if (strcmp(argument, "--model") == 0) {
+        model = value;
+      } else {
+        sources.push_back({strcmp(argument, "-f") == 0, value});
+      }
+    } else if (argument[0] == '-' && argument[1] != '\0') {
+      return ShowEditUsage();
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.size() != 2 || model.empty()) return ShowEditUsage();
+  if (!IsPlatformName(model.c_str())) {
+    ExitWithMessage("Expecting valid platform number (%s)\n", "210, 220, or 310");
+  }
+  BuildOptions.platformName = model;
+  BuildOptions.platformNumber = std::atoi(model.c_str());
+
+  MotionList action;
+  AddNewMotion(action.motions)->LoadFile(files[0].c_str());
+
+  int32_t statementCount = 0;
+  for (const StatementSource& source : sources) {
+    ScriptState state;
+    bool ok;
+    if (source.isFile) {
+      FileBlock block;
+      if (block.Read(source.text.c_str()) < 0) FatalError("Unable to open file '%s'.", source.text.c_str());
+      state.fileName = FileNamePart(source.text.c_str());
+      ok = block.size == 0 || RunLines(state, block.data, block.size, action.motions, false);
+    } else {
+      state.fileName = "-e";
+      state.lineNumber = statementCount++;
+      const uint8_t* text = reinterpret_cast<const uint8_t*>(source.text.data());
+      ok = RunLines(state, text, int32_t(source.text.size()), action.motions, true);
+    }
+    if (!ok) return 1;
+  }
+
+  for (int32_t i = 0; i < action.motions.count; ++i) {
+    std::vector<uint8_t> bytes;
+    action.motions.Get(i)->write(bytes);
+    std::string path = OutputPathFor(files[1], i + 1);
+    std::unique_ptr<OutputFile> out = CreateOutputFile(path.c_str(), "wb");
+    out->Write(bytes);
+    out->Close();
+  }
+  return 0;
+}

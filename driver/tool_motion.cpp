@@ -1,0 +1,77 @@
+// Inspection-tool commands for motion files: showing one, and converting one to
+// another model.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "driver/tool.h"
+#include "motion/motion_data.h"
+#include "motion/motion_dump.h"
+#include "support/build_options.h"
+#include "support/file_io.h"
+
+bool IsOmtnData(const uint8_t* data, size_t size) {
+  return size >= 4 && memcmp(data, "OMTN", 4) == 0;
+}
+
+int DumpOmtnFile(const char* path, const uint8_t*, size_t) {
+  // Read through the file reader, so a damaged file gets the reader's own messages.
+  MotionData motion;
+  motion.LoadFile(path);
+  printf("maker=\"%s\"\n", motion.makerName.c_str());
+  printf("design=\"%s\"\n", motion.designCode.c_str());
+  printf("joints=%d\n", motion.jointCount);
+  printf("keyframes=%d\n", motion.keyframeCount);
+  fputs(MotionDumpText(motion).c_str(), stdout);
+  return 0;
+}
+
+int RunConvertMotion(int argc, const char* const* argv) {
+  const char* from = nullptr;
+  const char* to = nullptr;
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
+      from = argv[++i];
+    } else if (strcmp(argv[i], "--to") == 0 && i + 1 < argc) {
+      to = argv[++i];
+    } else {
+      files.push_back(argv[i]);
+    }
+  }
+  if (from == nullptr || to == nullptr || files.size() != 2) {
+    printf("Usage: vortanex-tool convert --from MODEL --to MODEL IN OUT\n");
+    return 1;
+  }
+  if (!IsPlatformName(to)) {
+    printf("Unknown target model '%s'; expected 210, 220 or 310.\n", to);
+    return 1;
+  }
+  ResetBuildOptions();
+  BuildOptions.platformName = to;
+  BuildOptions.platformNumber = atoi(to);
+  // The tool writes where it is told and keeps no backup of OUT.
+  BuildOptions.noBackup = true;
+
+  MotionData motion;
+  motion.LoadFile(files[0]);
+  if (!motion.convert(from)) {
+    if (JointTableFor(atoi(from)) == nullptr) {
+      printf("Motion '%s' not converted: unknown source model '%s'.\n", files[0], from);
+    } else {
+      printf("Motion '%s' not converted: no servo joint is left on the %s.\n", files[0], to);
+    }
+    return 1;
+  }
+  std::vector<uint8_t> out;
+  motion.write(out);
+  std::unique_ptr<OutputFile> file = CreateOutputFile(files[1], "wb");
+  file->Write(out);
+  file->Close();
+  printf("Converted '%s' from %s to %s: %d joints, %d keyframes.\n", files[0], from, to,
+         motion.jointCount, motion.keyframeCount);
+  return 0;
+}

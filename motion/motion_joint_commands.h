@@ -1,0 +1,16 @@
+// Script commands on a motion's joint list, servo groups, names and printout:
+// MTN_SERVOADD, MTN_SERVODEL, MTN_SERVOTYPE, MTN_RENAME and MTN_DUMP.
+#pragma once
+
+#include "motion/motion_timing_commands.h"
+
+// Servo groups of MTN_SERVOTYPE: 31 all, 1 mouth, 2 head, 4 legs, 8 tail, 16 ears.
+extern const OptionEntry kServoGroupOptions[];
+// MTN_RENAME's words; words in no row are passed over.
+extern const OptionEntry kRenameOptions[];
+
+bool MtnServoAdd(PtrArray<MotionData>& motions, ScriptState& state);
+bool MtnServoDelete(PtrArray<MotionData>& motions, ScriptState& state);
+bool MtnServoType(PtrArray<MotionData>& motions, ScriptState& state);
+bool MtnRename(PtrArray<MotionData>& motions, ScriptState& state);
+bool MtnDump(PtrArray<MotionData>& motions, ScriptState& state);

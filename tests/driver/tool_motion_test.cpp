@@ -1,0 +1,152 @@
+// The tool's motion commands as a user runs them: dump and convert.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "motion/motion_data.h"
+#include "tests/support/motion_builder.h"
+#include "tests/support/test_helpers.h"
+
+using testing_support::BuildOmtn;
+using testing_support::JointNamesFor;
+using testing_support::OmtnImage;
+using testing_support::RunCommand;
+using testing_support::TempDir;
+using testing_support::WriteHostFile;
+
+namespace {
+
+std::string Tool(const std::string& arguments) {
+  return std::string(VORTANEX_TOOL_BINARY) + " " + arguments + " 2>&1";
+}
+
+// Angle columns of a dump: joint id -> angles per keyframe.
+std::map<int, std::vector<int>> DumpColumns(const std::string& dump) {
+  std::istringstream lines(dump);
+  std::string line;
+  std::vector<int> ids;
+  std::map<int, std::vector<int>> columns;
+  while (std::getline(lines, line)) {
+    if (line.rfind("time  ", 0) == 0) {
+      std::istringstream header(line.substr(6));
+      int id;
+      while (header >> id) ids.push_back(id);
+    } else if (!ids.empty() && line.size() > 5 && line[4] == ':') {
+      std::istringstream row(line.substr(5));
+      for (int id : ids) {
+        int angle;
+        row >> angle;
+        columns[id].push_back(angle);
+      }
+    }
+  }
+  return columns;
+}
+
+// Head tilt and the front-left leg of an ERS-210 motion, one keyframe per case.
+std::vector<uint8_t> Ers210Motion() {
+  OmtnImage image;
+  image.name = "h_sit#sit_convert";
+  image.maker = "Maker";
+  image.joints = JointNamesFor(210, {4, 10, 12, 22});
+  const int kTilt[] = {0, -68, 23, -40};
+  const int kVertical[] = {0, 107, -107, 45};
+  const int kKnee[] = {30, 90, -17, 137};
+  for (int k = 0; k < 4; ++k) {
+    image.keyframes.push_back({k == 0 ? 0 : 5, ToMicroradians(kTilt[k]), ToMicroradians(kVertical[k]),
+                               ToMicroradians(kKnee[k]), 0});
+  }
+  return BuildOmtn(image);
+}
+
+TEST(ToolMotion, DumpShowsTheMotion) {
+  TempDir dir;
+  WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
+  std::string output;
+  ASSERT_EQ(0, RunCommand(Tool("dump " + dir.File("IN.MTN")), output)) << output;
+  EXPECT_EQ(0u, output.find("maker=\"Maker\"\ndesign=\"DRX-910\"\njoints=4\nkeyframes=4\n"
+                            "\nmotion_name=\"h_sit#sit_convert\"\n  4 : Head Tilt/Pitch\n"))
+      << output;
+  EXPECT_NE(std::string::npos, output.find("\ntime    4  10  12  22 \n----- ----------------\n"
+                                           "   0:   0   0  30   0 \n"))
+      << output;
+}
+
+TEST(ToolMotion, ConvertErs210ToErs310) {
+  TempDir dir;
+  WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
+  std::string output;
+  ASSERT_EQ(0, RunCommand(Tool("convert --from 210 --to 310 " + dir.File("IN.MTN") + " " +
+                               dir.File("OUT.MTN")), output))
+      << output;
+  ASSERT_EQ(0, RunCommand(Tool("dump " + dir.File("OUT.MTN")), output)) << output;
+  EXPECT_EQ(0u, output.find("maker=\"Farrowdale Software\"\ndesign=\"DRX-801\"\njoints=4\n"))
+      << output;
+  std::map<int, std::vector<int>> columns = DumpColumns(output);
+  EXPECT_EQ((std::vector<int>{-5, -25, 12, -25}), columns[4]);
+  EXPECT_EQ((std::vector<int>{0, -32, 0, -11}), columns[24]);
+  EXPECT_EQ((std::vector<int>{8, 106, -90, 49}), columns[10]);
+  EXPECT_EQ((std::vector<int>{22, 70, -16, 107}), columns[12]);
+  EXPECT_EQ(0u, columns.count(22));
+}
+
+TEST(ToolMotion, DroppedMotionWritesNothing) {
+  TempDir dir;
+  WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
+  OmtnImage tail;
+  tail.joints = JointNamesFor(210, {22, 23});
+  tail.keyframes = {{0, 1, 2}};
+  WriteHostFile(dir.File("TAIL.MTN"), BuildOmtn(tail));
+  const struct {
+    std::string arguments;
+    const char* message;
+  } kCases[] = {
+      {"convert --from 999 --to 310 " + dir.File("IN.MTN") + " " + dir.File("OUT.MTN"),
+       "unknown source model '999'"},
+      {"convert --from 210 --to 220 " + dir.File("TAIL.MTN") + " " + dir.File("OUT.MTN"),
+       "no servo joint is left on the 220"},
+      {"convert --from 210 --to 999 " + dir.File("IN.MTN") + " " + dir.File("OUT.MTN"),
+       "Unknown target model '999'"},
+      {"convert --from 210 " + dir.File("IN.MTN") + " " + dir.File("OUT.MTN"), "Usage:"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    std::string output;
+    EXPECT_EQ(1, RunCommand(Tool(c.arguments), output));
+    EXPECT_NE(std::string::npos, output.find(c.message)) << output;
+    EXPECT_FALSE(testing_support::HostFileExists(dir.File("OUT.MTN")));
+  }
+}
+
+TEST(ToolMotion, DamagedFilesEndWithAMessage) {
+  TempDir dir;
+  std::vector<uint8_t> full = Ers210Motion();
+  WriteHostFile(dir.File("FULL.MTN"), full);
+  std::vector<uint8_t> joints40 = full;
+  size_t countAt = 28 + full.at(32) + 8;  // after the names section and the joints header
+  joints40.at(countAt) = 40;
+  WriteHostFile(dir.File("J40.MTN"), joints40);
+  std::string output;
+  ASSERT_EQ(0x4Cu, countAt);
+  EXPECT_EQ(1, RunCommand(Tool("dump " + dir.File("J40.MTN")), output));
+  EXPECT_NE(std::string::npos, output.find("J40.MTN: joint count 40 at offset 0x4C is outside 0 to 28."))
+      << output;
+  EXPECT_EQ(1, RunCommand(Tool("dump " + dir.File("NONE.MTN")), output));
+  EXPECT_NE(std::string::npos, output.find("ERROR!  Unable to open file")) << output;
+
+  // Every shorter length, and random bytes, in one shell loop: each run must end
+  // with exit code 1 and an error line (a crash gives another code).
+  std::string script =
+      "cd " + dir.Path() + " && for n in $(seq 0 " + std::to_string(full.size() - 1) +
+      "); do head -c $n FULL.MTN > CUT.MTN; " + VORTANEX_TOOL_BINARY +
+      " dump CUT.MTN > OUT.TXT 2>&1; rc=$?; "
+      "if [ $rc -ne 1 ] || ! grep -q -e ERROR -e 'no kind of file' OUT.TXT; then echo \"bad $n $rc\"; fi; done; "
+      "for n in 1 2 3 4 5 6 7 8; do (printf 'OMTN'; head -c $((n * 37)) /dev/urandom) > RND.MTN; " +
+      VORTANEX_TOOL_BINARY + " dump RND.MTN > OUT.TXT 2>&1; rc=$?; "
+      "if [ $rc -ne 1 ] && [ $rc -ne 0 ]; then echo \"bad random $n $rc\"; fi; done; echo finished";
+  ASSERT_EQ(0, RunCommand(script, output));
+  EXPECT_EQ("finished\n", output);
+}
+
+}  // namespace
