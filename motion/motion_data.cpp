@@ -129,7 +129,7 @@ void MotionData::ReserveKeyframes(int32_t n) {
 }
 
 int32_t MotionData::KeyframePosition(int32_t k) const {
-  if (k >= keyframeCount) return -1;
+  if (k >= keyframeCount || keyframeCount == 0) return -1;
   if (k < 0) k = 0;
   // Wide, so gaps from a damaged file cannot overflow.
   int64_t position = k;

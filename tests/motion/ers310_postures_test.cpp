@@ -96,6 +96,7 @@ TEST_F(Ers310Postures, FrontLegClearance) {
   AdjustFrontLegClearance(motion);
   EXPECT_EQ((Angles{5, 5, 77, 15, 19, 15, 10, 5, 5, 5}), JointAngles(motion, 11));
   EXPECT_EQ((Angles{0, 0, 0, 95, 95, 95, 0, 0, 0, 0}), JointAngles(motion, 10));
+  EXPECT_EQ((Angles{0, 0, 5, 15, 15, 15, 5, 0, 0, 0}), JointAngles(motion, 17));
 
   // With the head tilted up 10 degrees the leg is no longer above it.
   for (auto& frame : frames) frame[1] = 10;

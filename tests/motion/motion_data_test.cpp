@@ -67,6 +67,7 @@ TEST(MotionData, KeyframePositionsAndLookup) {
 
   MotionData empty;
   EXPECT_EQ(-1, empty.KeyframePosition(0));
+  EXPECT_EQ(-1, empty.KeyframePosition(-1));
   EXPECT_FALSE(empty.FindKeyframe(0, index, position));
 }
 

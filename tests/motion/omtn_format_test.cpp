@@ -2,7 +2,6 @@
 #include "motion/omtn_format.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <random>
 
@@ -37,8 +36,9 @@ Bytes Written(const MotionData& motion) {
 void SetByte(Bytes& data, size_t at, uint8_t value) { data.at(at) = value; }
 void TruncateTo(Bytes& data, size_t length) { data.resize(length); }
 
+// Accepted (0) or refused with a message (1); a crash or a size mismatch (2) is neither.
 bool ExitedCleanly(int status) {
-  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+  return testing::ExitedWithCode(0)(status) || testing::ExitedWithCode(1)(status);
 }
 
 TEST(OmtnFormat, LayoutOfASmallMotion) {
