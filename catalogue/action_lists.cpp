@@ -79,16 +79,6 @@ ActionNameList* FindCachedList(const char* member) {
   return nullptr;
 }
 
-// Reads a member the build cannot go on without; a failure ends the run. A package
-// folder reports nothing itself, so its missing files are named here.
-void ReadNeededMember(const char* member, uint8_t** data, int32_t* size) {
-  int32_t result = RefPackage.ReadMember(0, member, data, size);
-  if (result >= 0) return;
-  if (RefPackage.isDirectory && result == -2)
-    ShowMessage("ERROR!  File '%s' not found in '%s'.\n", member, RefPackage.path.c_str());
-  if (RefPackage.isDirectory && result == -3) FatalReadError(result, member);
-  ExitFailure();
-}
 
 bool IsCacheSlot(const ActionNameList* list) {
   for (const ActionNameList& slot : ActionListCache.lists) {
@@ -295,7 +285,7 @@ int32_t LookupActionNumber(const char* member, const char* name) {
 void ReadRequiredActions(const char* member) {
   uint8_t* data = nullptr;
   int32_t size = 0;
-  ReadNeededMember(member, &data, &size);
+  RefPackage.ReadRequiredMember(member, &data, &size);
   int32_t lines = CountTextLines(data, size);
   if (lines < 1 || lines > kMaxListLines) {
     std::free(data);

@@ -494,16 +494,6 @@ bool MwcFile::ConvertChunk(int32_t mwcid, const char* model) {
 
 namespace {
 
-// Reads a member the build cannot go on without; a failure ends the run. A package
-// folder reports nothing itself, so its missing files are named here.
-void ReadNeededMember(const char* member, uint8_t** data, int32_t* size) {
-  int32_t result = RefPackage.ReadMember(0, member, data, size);
-  if (result >= 0) return;
-  if (RefPackage.isDirectory && result == -2)
-    ShowMessage("ERROR!  File '%s' not found in '%s'.\n", member, RefPackage.path.c_str());
-  if (RefPackage.isDirectory && result == -3) FatalReadError(result, member);
-  ExitFailure();
-}
 
 MwcFile* LoadCachedIndex(const char* path, bool text) {
   for (int i = 0; i < MwcCache.used; ++i) {
@@ -515,7 +505,7 @@ MwcFile* LoadCachedIndex(const char* path, bool text) {
   }
   uint8_t* data = nullptr;
   int32_t size = 0;
-  ReadNeededMember(path, &data, &size);
+  RefPackage.ReadRequiredMember(path, &data, &size);
   MwcFile& slot = MwcCache.indexes[MwcCache.used++];
   slot.Reset();
   slot.name = CapText(path, kMaxRecordNameLength);

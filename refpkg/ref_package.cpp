@@ -310,6 +310,15 @@ int32_t ReferencePackage::ReadMember(int32_t start, const char* name, FileBlock&
   return ReadMember(start, name, &block.data, &block.size);
 }
 
+void ReferencePackage::ReadRequiredMember(const char* name, uint8_t** data, int32_t* size) {
+  int32_t result = ReadMember(0, name, data, size);
+  if (result >= 0) return;
+  if (isDirectory && result == -2)
+    ShowMessage("ERROR!  File '%s' not found in '%s'.\n", name, path.c_str());
+  if (isDirectory && result == -3) FatalReadError(result, name);
+  ExitFailure();
+}
+
 int32_t ReferencePackage::MemberName(uint32_t header, char* out) const {
   out[0] = '\0';
   const uint8_t* data = archiveBytes.data();

@@ -29,6 +29,9 @@ class ReferencePackage {
   int32_t ReadMember(int32_t start, const char* name, uint8_t** data, int32_t* size);
   // The same, into a block that releases itself.
   int32_t ReadMember(int32_t start, const char* name, FileBlock& block);
+  // Reads a member the build cannot go on without; a failure ends the run. A
+  // package folder reports nothing itself, so its missing files are named here.
+  void ReadRequiredMember(const char* name, uint8_t** data, int32_t* size);
 
   // Number of members matching the wildcard pattern; with `list`, their names too
   // (ZIP: stored names in archive order; folder: DirectoryPart(pattern) + name).
