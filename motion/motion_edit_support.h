@@ -50,11 +50,3 @@ inline int32_t KeyframeIndexAt(const MotionData& motion, int32_t t) {
   if (!motion.FindKeyframe(t, index, position)) return -1;
   return index;
 }
-
-// EnsureKeyframeAt for a time within the motion's keyframes; -1 otherwise, and
-// the motion is not touched.
-inline int32_t KeyframeAtInside(MotionData& motion, int32_t t) {
-  if (motion.keyframeCount == 0 || t < motion.KeyframePosition(0)) return -1;
-  if (t > motion.KeyframePosition(motion.keyframeCount - 1)) return -1;
-  return motion.EnsureKeyframeAt(t);
-}

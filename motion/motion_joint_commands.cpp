@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "motion/motion_data.h"
 #include "motion/motion_dump.h"
-#include "motion/motion_edit_support.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // never reach its keyframes.
 #include "motion/motion_timing_commands.h"
 
+#include <algorithm>
 #include <string>
 
 #include "motion/motion_edit_support.h"
@@ -57,7 +58,7 @@ bool SetOrShiftJoints(PtrArray<MotionData>& motions, ScriptState& state, bool sh
       if (!HasAnyJoint(motion, mask)) continue;
       found = true;
       // A time outside the motion leaves the motion alone.
-      int32_t k = KeyframeAtInside(motion, time);
+      int32_t k = motion.EnsureKeyframeAt(time);
       if (k < 0) continue;
       for (int id = 0; id < 32; ++id) {
         if (!(mask & Bit(id)) || !motion.HasJoint(id)) continue;
@@ -90,6 +91,13 @@ bool ReadStretchOptions(ScriptState& state, const OptionEntry* groups, int32_t& 
     }
   }
   return true;
+}
+
+// Keyframes first to end - 1 removed, as that many DeleteKeyframe calls would.
+void EraseKeyframes(MotionData& motion, int32_t first, int32_t end) {
+  auto records = motion.keyframes.begin();
+  std::copy(records + end, records + motion.keyframeCount, records + first);
+  motion.keyframeCount -= end - first;
 }
 
 void SwapJoints(MotionData& motion, int32_t k, int a, int b) {
@@ -184,7 +192,8 @@ bool MtnInsert(PtrArray<MotionData>& motions, ScriptState& state) {
   if (!ReadTimeAndFrames(state, time, frames)) return false;
   // A motion that would end past the last representable frame refuses the count.
   for (int32_t i = 0; i < motions.count; ++i) {
-    if (LastPosition(*motions.Get(i)) + frames > INT32_MAX) {
+    int64_t last = LastPosition(*motions.Get(i));
+    if (last >= time && last + frames > INT32_MAX) {
       return ReportError(state, "Invalid frame count");
     }
   }
@@ -220,14 +229,16 @@ bool MtnDelete(PtrArray<MotionData>& motions, ScriptState& state) {
         SetGap(motion, k, Gap(motion, k) - n);
         break;
       }
+      // Keyframe k goes, and so does every later one the deleted frames still cover;
+      // they leave in one move so a long cut stays linear.
       n -= step - d;
-      motion.DeleteKeyframe(k);
-      while (k < motion.keyframeCount) {
-        int64_t s = int64_t(Gap(motion, k)) + 1;
+      int32_t end = k + 1;
+      for (; end < motion.keyframeCount; ++end) {
+        int64_t s = int64_t(Gap(motion, end)) + 1;
         if (n <= s) break;
         n -= s;
-        motion.DeleteKeyframe(k);
       }
+      EraseKeyframes(motion, k, end);
       if (k < motion.keyframeCount) SetGap(motion, k, Gap(motion, k) - n + d);
       break;
     }

@@ -91,6 +91,28 @@ TEST(MotionJointCommands, ServoTypeSplitsOneMotionByGroup) {
   EXPECT_EQ((std::vector<int>{0, 10}), Positions(action[1]));
 }
 
+TEST(MotionJointCommands, ServoTypeSplitHandsOutTheLowestGroupFirst) {
+  TargetModel(210);
+  Action action;
+  SetKeyframes(action.Add("a_stand#stand_wag", kAll210), {0, 10}, Marked);
+  EXPECT_TRUE(action.Run("MTN_SERVOTYPE -ears -mouth -legs"));
+  EXPECT_EQ("", action.output);
+  ASSERT_EQ(3, action.motions.count);
+  EXPECT_EQ((std::vector<std::string>{"m_stand#stand_wag", "l_stand#stand_wag", "e_stand#stand_wag"}),
+            Names(action));
+  const struct {
+    int32_t chunkType;
+    std::vector<int> ids;
+  } kExpected[] = {{0x1020, {7}}, {0x1040, kLegIds}, {0x1060, {8, 9}}};
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kExpected[i].chunkType, action[i].chunkType);
+    EXPECT_EQ(kExpected[i].ids, JointIds(action[i]));
+    EXPECT_EQ((std::vector<int>{0, 10}), Positions(action[i]));
+  }
+  EXPECT_EQ((std::vector<int>{9, 19}), Angles(action[2], 9));
+}
+
 TEST(MotionJointCommands, ServoTypeRegroups) {
   const struct {
     const char* line;

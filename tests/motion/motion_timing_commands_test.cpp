@@ -69,10 +69,12 @@ TEST(MotionTimingCommands, InsertAndDeleteFrames) {
     const char* line;
     std::vector<int> positions;
     std::vector<int> neck;  // marks of the keyframes that remain
+    std::vector<int> before = {0, 10, 20};
   } kCases[] = {
       {"MTN_INSERT 5 4", {0, 14, 24}, {4, 14, 24}},
       {"MTN_INSERT 10 4", {0, 14, 24}, {4, 14, 24}},
       {"MTN_INSERT 25 4", {0, 10, 20}, {4, 14, 24}},
+      {"MTN_INSERT 21 2147483647", {0, 10, 20}, {4, 14, 24}},
       {"mtn-ins 0 1 words after are not read", {1, 11, 21}, {4, 14, 24}},
       {"MTN_DELETE 5 3", {0, 7, 17}, {4, 14, 24}},
       {"MTN_DELETE 5 10", {0, 10}, {4, 24}},
@@ -82,11 +84,14 @@ TEST(MotionTimingCommands, InsertAndDeleteFrames) {
       {"MTN_DELETE 5 100", {0}, {4}},
       {"MTN_DELETE 0 2147483647", {}, {}},
       {"MTN_DELETE 2147483648 2147483648", {0, 10, 20}, {4, 14, 24}},
+      // Frames 5 to 24 take the keyframes at 10 and 20.
+      {"MTN_DELETE 5 20", {0, 10, 20}, {4, 34, 44}, {0, 10, 20, 30, 40}},
+      {"MTN_DELETE 10 11", {0, 19, 29}, {4, 34, 44}, {0, 10, 20, 30, 40}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     Action action;
-    AddStandard(action, {0, 10, 20});
+    AddStandard(action, c.before);
     EXPECT_TRUE(action.Run(c.line));
     EXPECT_EQ("", action.output);
     EXPECT_EQ(c.positions, Positions(action[0]));
@@ -342,6 +347,38 @@ TEST(MotionTimingCommands, SmoothFromBeforeTheFirstKeyframeStartsAtIt) {
   SetKeyframes(motion, {10, 15, 20}, [&](int32_t k, int) { return kKneeAngles[k]; });
   EXPECT_TRUE(action.Run("MTN_SMOOTH"));
   EXPECT_EQ((std::vector<int>{0, 20, 40}), Angles(motion, kKnee));
+}
+
+// The stretch ends at the action's end, so a shorter motion keeps its values.
+TEST(MotionTimingCommands, SmoothLeavesMotionsEndingBeforeTheStop) {
+  Action action;
+  MotionData& longer = action.Add("a_x#y_z", {kKnee});
+  const int kLonger[] = {0, 30, -30, 40};
+  SetKeyframes(longer, {0, 5, 12, 20}, [&](int32_t k, int) { return kLonger[k]; });
+  MotionData& shorter = action.Add("a_x#y_z", {kKnee});
+  const int kShorter[] = {0, 30, 40};
+  SetKeyframes(shorter, {0, 5, 10}, [&](int32_t k, int) { return kShorter[k]; });
+  EXPECT_TRUE(action.Run("MTN_SMOOTH -legfl_knee"));
+  EXPECT_EQ((std::vector<int>{0, 10, 24, 40}), Angles(longer, kKnee));
+  EXPECT_EQ((std::vector<int>{0, 30, 40}), Angles(shorter, kKnee));
+}
+
+// Unlike smoothing, mirroring holds the stretch to each motion's own keyframes:
+// a shorter motion is mirrored up to its end, and one starting later from its start.
+TEST(MotionTimingCommands, MirrorCoversShorterAndLaterMotions) {
+  Action action;
+  MotionData& longer = action.Add("a_x#y_z", {10, 16});
+  SetKeyframes(longer, {0, 10, 20}, Marked);
+  MotionData& shorter = action.Add("a_x#y_z", {10, 16});
+  SetKeyframes(shorter, {0, 6}, Marked);
+  MotionData& later = action.Add("a_x#y_z", {10, 16});
+  SetKeyframes(later, {4, 12}, Marked);
+  EXPECT_TRUE(action.Run("MTN_MIRROR -front"));
+  EXPECT_EQ((std::vector<int>{16, 26, 36}), Angles(longer, 10));
+  EXPECT_EQ((std::vector<int>{16, 26}), Angles(shorter, 10));
+  EXPECT_EQ((std::vector<int>{10, 20}), Angles(shorter, 16));
+  EXPECT_EQ((std::vector<int>{16, 26}), Angles(later, 10));
+  EXPECT_EQ((std::vector<int>{4, 12}), Positions(later));
 }
 
 TEST(MotionTimingCommands, Mirror) {
