@@ -122,7 +122,9 @@ int RunEditCommand(int argc, const char* const* argv) {
     bool ok;
     if (source.isFile) {
       FileBlock block;
-      if (block.Read(source.text.c_str()) < 0) FatalError("Unable to open file '%s'.", source.text.c_str());
+      int32_t result = block.Read(source.text.c_str());
+      if (result == -2) FatalError("Unable to open file '%s'.", source.text.c_str());
+      if (result < 0) FatalReadError(result, source.text.c_str());
       state.fileName = FileNamePart(source.text.c_str());
       ok = block.size == 0 || RunLines(state, block.data, block.size, action.motions, false);
     } else {

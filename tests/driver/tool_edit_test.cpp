@@ -189,5 +189,6 @@ TEST_F(ToolEdit, UsageErrors) {
   EXPECT_EQ("Expecting valid platform number (210, 220, or 310)\n", run.output);
   run = RunEdit("--model 210 " + In() + " " + Out() + " -f " + dir.File("missing.txt"));
   EXPECT_EQ(1, run.code);
+  EXPECT_EQ("ERROR!  Unable to open file '" + dir.File("missing.txt") + "'.  Halted.\n\n", run.output);
   EXPECT_FALSE(HostFileExists(Out()));
 }
