@@ -76,14 +76,13 @@ bool SetOrShiftJoints(PtrArray<MotionData>& motions, ScriptState& state, bool sh
 // Reads "-START time" / "-STOP time" and group options up to the line end, for
 // MTN_SMOOTH and MTN_MIRROR. A zero mask means no group option was given.
 bool ReadStretchOptions(ScriptState& state, const OptionEntry* groups, int32_t& start,
-                        int32_t& stop, bool& stopGiven, int32_t& mask) {
+                        int32_t& stop, int32_t& mask) {
   std::string word;
   while (NextWord(state, word)) {
     if (SameText(word.c_str(), "-START")) {
       if (!ReadInteger(state, start)) return ReportError(state, "Expecting start time");
     } else if (SameText(word.c_str(), "-STOP")) {
       if (!ReadInteger(state, stop)) return ReportError(state, "Expecting stop time");
-      stopGiven = true;
     } else {
       int32_t bits = LookupScriptOption(state, word.c_str(), groups);
       if (bits == 0) return false;
@@ -372,9 +371,8 @@ bool MtnCopy(PtrArray<MotionData>& motions, ScriptState& state) {
 bool MtnSmooth(PtrArray<MotionData>& motions, ScriptState& state) {
   int32_t start = 0;
   int32_t stop = LatestEnd(motions);
-  bool stopGiven = false;
   int32_t mask = 0;
-  if (!ReadStretchOptions(state, kJointGroupOptions, start, stop, stopGiven, mask)) return false;
+  if (!ReadStretchOptions(state, kJointGroupOptions, start, stop, mask)) return false;
   if (mask == 0) mask = kJointGroupOptions[0].code;
   bool found = false;
   for (int id = 0; id < 32; ++id) {
@@ -396,9 +394,8 @@ bool MtnSmooth(PtrArray<MotionData>& motions, ScriptState& state) {
 bool MtnMirror(PtrArray<MotionData>& motions, ScriptState& state) {
   int32_t start = 0;
   int32_t stop = LatestEnd(motions);
-  bool stopGiven = false;
   int32_t groups = 0;
-  if (!ReadStretchOptions(state, kMirrorGroupOptions, start, stop, stopGiven, groups)) return false;
+  if (!ReadStretchOptions(state, kMirrorGroupOptions, start, stop, groups)) return false;
   if (groups == 0) groups = 15;
   bool found = false;
   for (int32_t i = 0; i < motions.count; ++i) {
