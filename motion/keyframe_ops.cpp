@@ -13,6 +13,14 @@ namespace {
 
 constexpr int kSplitJointPositions = 20;  // joint positions a split interpolates
 
+// va + (vb - va) x offset / span on a whole degree. Offsets past the 32-bit range
+// come only from the negative gaps of a damaged motion; holding them there keeps
+// the product within 64 bits.
+int32_t InterpolatedValue(int64_t va, int64_t vb, int64_t offset, int64_t span) {
+  offset = std::clamp<int64_t>(offset, -INT32_MAX, INT32_MAX);
+  return QuantiseValue(va + (vb - va) * offset / span);
+}
+
 }  // namespace
 
 void MotionData::DuplicateKeyframe(int32_t i) {
@@ -48,11 +56,8 @@ void MotionData::SplitKeyframes(int32_t a, int32_t b, int32_t d) {
   made.Gap() = d - 1;
   after.Gap() = g - d;
   // The divisor is the old gap, so the value at d = g is the later keyframe's.
-  for (int i = kRecordHeaderInts; i < kRecordHeaderInts + kSplitJointPositions; ++i) {
-    int64_t va = before.ints[i];
-    int64_t vb = after.ints[i];
-    made.ints[i] = QuantiseValue(va + (vb - va) * d / g);
-  }
+  for (int i = kRecordHeaderInts; i < kRecordHeaderInts + kSplitJointPositions; ++i)
+    made.ints[i] = InterpolatedValue(before.ints[i], after.ints[i], d, g);
 }
 
 int32_t MotionData::EnsureKeyframeAt(int32_t t) {
@@ -78,12 +83,12 @@ void MotionData::InterpolateJoint(int32_t t1, int32_t t2, int32_t id) {
   if (a < 0 || b < 0) return;
   int64_t span = int64_t(t2) - t1;
   if (span < 1) return;
-  int64_t va = keyframes[size_t(a)].ints[slot];
-  int64_t vb = keyframes[size_t(b)].ints[slot];
+  const int32_t va = keyframes[size_t(a)].ints[slot];
+  const int32_t vb = keyframes[size_t(b)].ints[slot];
   int64_t position = positionA;
   for (int32_t k = a + 1; k < b; ++k) {
     position += int64_t(keyframes[size_t(k)].Gap()) + 1;
-    keyframes[size_t(k)].ints[slot] = QuantiseValue(va + (vb - va) * (position - t1) / span);
+    keyframes[size_t(k)].ints[slot] = InterpolatedValue(va, vb, position - t1, span);
   }
 }
 

@@ -60,12 +60,18 @@ struct LoadSource {
   FatalError("Invalid motion image '%s'.", from.name);
 }
 
-// One section header; the section must end within the data.
-size_t ReadSectionHeader(ByteReader& r, const LoadSource& from, uint32_t expectedId) {
-  size_t start = r.Pos();
+// One section header; returns the section's stated length.
+uint32_t ReadSectionHeader(ByteReader& r, const LoadSource& from, uint32_t expectedId) {
   uint32_t id = r.U32LE("motion section header");
   uint32_t length = r.U32LE("motion section length");
   if (id != expectedId) InvalidMotion(from);
+  return length;
+}
+
+// A section the reader skips to the end of; that end must lie within the data.
+size_t ReadSectionEnd(ByteReader& r, const LoadSource& from, uint32_t expectedId) {
+  size_t start = r.Pos();
+  uint32_t length = ReadSectionHeader(r, from, expectedId);
   if (length > r.Size() - start) {
     FatalError("%s: motion section %u at offset 0x%zX runs past end of file.", from.name,
                expectedId, start);
@@ -150,13 +156,13 @@ int32_t MotionData::Load(const char* name, const uint8_t* data, size_t size, boo
     FatalError("%s: keyframe count %d is above %d.", name, count, kMaxKeyframes);
   }
 
-  size_t sectionEnd = ReadSectionHeader(r, from, 1);
+  size_t sectionEnd = ReadSectionEnd(r, from, 1);
   motionName = ReadText(r, from, "motion name", kMaxMotionText);
   makerName = ReadText(r, from, "maker name", kMaxMotionText);
   designCode = ReadText(r, from, "design code", kMaxMotionText);
   r.Seek(sectionEnd, "motion joints section");
 
-  sectionEnd = ReadSectionHeader(r, from, 2);
+  sectionEnd = ReadSectionEnd(r, from, 2);
   size_t countAt = r.Pos();
   int32_t joints = int16_t(r.U16LE("joint count"));
   // A record slot holds 28 joint values; more would not fit.
@@ -172,6 +178,8 @@ int32_t MotionData::Load(const char* name, const uint8_t* data, size_t size, boo
   ResolveJoints(name);
   r.Seek(sectionEnd, "motion keyframes section");
 
+  // The keyframes section's length is not used: the header's count says how many
+  // records follow.
   ReadSectionHeader(r, from, 3);
   size_t recordSize = RecordSize(joints);
   if (size_t(count) > r.Remaining() / recordSize) {

@@ -36,6 +36,44 @@ TEST(JointTables, RowsInTableOrder) {
   }
 }
 
+// Rows whose names and ranges differ between joints that look alike.
+TEST(JointTables, NamesAndRanges) {
+  const struct {
+    const JointInfo* table;
+    int32_t id;
+    const char* name;
+    int32_t minimum;
+    int32_t maximum;
+  } kRows[] = {
+      {JointTable210, 7, "PRM:/r1/c1/c2/c3/c4-Joint2:j4", -47, -3},
+      {JointTable210, 9, "PRM:/r1/c1/c2/c3/e1-Joint3:j5", -90, 0},
+      {JointTable210, 12, "PRM:/r2/c1/c2/c3-Joint2:j3", -17, 137},
+      {JointTable210, 13, "PRM:/r3/c1-Joint2:j1", -117, 107},
+      {JointTable210, 15, "PRM:/r3/c1/c2/c3-Joint2:j3", -17, 147},
+      {JointTable210, 23, "PRM:/r6/c2-Joint2:j2", -22, 22},
+      {JointTable310, 4, "PRM:/r1/c1-Joint2:11", -25, 12},
+      {JointTable310, 24, "PRM:/r1/c1/c2-Joint2:12", -32, 0},
+      {JointTable310, 5, "PRM:/r1/c1/c2/c3-Joint2:13", -68, 68},
+      {JointTable310, 10, "PRM:/r2/c1-Joint2:21", -90, 106},
+      {JointTable310, 13, "PRM:/r3/c1-Joint2:31", -106, 90},
+      {JointTable310, 20, "PRM:/r5/c1/c2-Joint2:52", -7, 77},
+      {JointTable310, 21, "PRM:/r5/c1/c2/c3-Joint2:53", -16, 107},
+  };
+  for (const auto& c : kRows) {
+    SCOPED_TRACE(c.name);
+    const JointInfo* row = FindJointRow(c.table, c.id);
+    ASSERT_NE(nullptr, row);
+    EXPECT_STREQ(c.name, row->name);
+    EXPECT_EQ(c.minimum, row->minimum);
+    EXPECT_EQ(c.maximum, row->maximum);
+  }
+  const JointInfo* end = JointTable310 + 15;
+  EXPECT_EQ(-1, end->id);
+  EXPECT_STREQ("", end->name);
+  EXPECT_EQ(-1, end->minimum);
+  EXPECT_EQ(-1, end->maximum);
+}
+
 TEST(JointTables, FindJointId) {
   const struct {
     const char* name;

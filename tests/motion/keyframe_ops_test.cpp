@@ -120,6 +120,31 @@ TEST_F(KeyframeOps, InterpolateJoint) {
   EXPECT_EQ((Angles{0, 30, -30, 40}), JointAngles(legs, 4));
 }
 
+TEST_F(KeyframeOps, InterpolateJointArithmeticIsWide) {
+  MotionData motion;
+  FillMotion(motion, "a_x#y", 210, {4}, {{0, 0}, {4, 0}, {14, 0}});
+  motion.Keyframe(0).ints[4] = -2000000000;
+  motion.Keyframe(2).ints[4] = 2000000000;
+  motion.InterpolateJoint(0, 20, 4);
+  // -2e9 + 4e9 x 5 / 20 = -1e9, put on a whole degree.
+  EXPECT_EQ(-57295, ToDegrees(motion.Keyframe(1).ints[4]));
+  EXPECT_EQ(ToMicroradians(-57295), motion.Keyframe(1).ints[4]);
+
+  // Negative gaps of a damaged motion put inner keyframes billions of frames before
+  // t1; their values end at the bottom of the range instead of overflowing.
+  MotionData damaged;
+  FillMotion(damaged, "a_x#y", 210, {4},
+             {{0, 0}, {-2000000001, 0}, {-2000000001, 0}, {1999999999, 0}, {2000000000, 0}, {48, 0}});
+  ASSERT_EQ((Angles{0, -2000000000, INT32_MIN, -2000000000, 1, 50}), Positions(damaged));
+  damaged.Keyframe(0).ints[4] = -INT32_MAX;
+  damaged.Keyframe(4).ints[4] = INT32_MAX;
+  damaged.InterpolateJoint(0, 10, 4);
+  for (int32_t k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(QuantiseValue(INT32_MIN), damaged.Keyframe(k).ints[4]);
+  }
+}
+
 TEST_F(KeyframeOps, SetLegPose) {
   MotionData motion;
   FillMotion(motion, "a_x#y", 220, {4, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {{0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {10, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}});

@@ -125,6 +125,18 @@ TEST(OmtnFormat, EmptyMakerAndWiderNameSection) {
   EXPECT_EQ(BuildOmtn(TwoJointImage()), Written(motion));
 }
 
+TEST(OmtnFormat, KeyframesSectionLengthIsNotUsed) {
+  const Bytes valid = BuildOmtn(TwoJointImage());
+  for (uint32_t length : {0u, 8u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(length);
+    Bytes bytes = valid;
+    SetU32LE(bytes, 124, length);
+    MotionData motion;
+    EXPECT_EQ(3, motion.LoadImage("x", bytes.data(), int32_t(bytes.size())));
+    EXPECT_EQ(valid, Written(motion));
+  }
+}
+
 TEST(OmtnFormat, ServoGroupFromNameWhenLoadingFiles) {
   const struct {
     const char* name;
