@@ -313,7 +313,7 @@ OdaArchive* OdaArchiveCache::LoadReferenceArchive(const char* path) {
     return nullptr;
   }
   FileBlock member;
-  if (RefPackage.ReadMember(0, path, member) < 0) ExitFailure();
+  RefPackage.ReadRequiredMember(path, &member.data, &member.size);
   OdaArchive& archive = archives[used];
   archive.name = path;
   archive.ReadArchive(path, member.data, member.size);

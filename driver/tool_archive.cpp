@@ -33,14 +33,7 @@ int RunCat(int argc, const char* const* argv) {
   }
   OpenPackage(argv[1]);
   FileBlock member;
-  int32_t result = RefPackage.ReadMember(0, argv[2], member);
-  if (result < 0) {
-    // A package folder leaves the wording to its caller.
-    if (RefPackage.isDirectory && result == -2)
-      ShowMessage("ERROR!  File '%s' not found in '%s'.\n", argv[2], RefPackage.path.c_str());
-    if (RefPackage.isDirectory && result == -3) FatalReadError(result, argv[2]);
-    ExitFailure();
-  }
+  RefPackage.ReadRequiredMember(argv[2], &member.data, &member.size);
   if (member.size > 0 && fwrite(member.data, 1, size_t(member.size), stdout) != size_t(member.size))
     return 1;
   return fflush(stdout) == 0 ? 0 : 1;

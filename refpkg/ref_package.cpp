@@ -303,13 +303,6 @@ int32_t ReferencePackage::ReadMember(int32_t start, const char* name, uint8_t** 
   return ReadZipMember(start, name, data, size);
 }
 
-int32_t ReferencePackage::ReadMember(int32_t start, const char* name, FileBlock& block) {
-  std::free(block.data);
-  block.data = nullptr;
-  block.size = 0;
-  return ReadMember(start, name, &block.data, &block.size);
-}
-
 void ReferencePackage::ReadRequiredMember(const char* name, uint8_t** data, int32_t* size) {
   int32_t result = ReadMember(0, name, data, size);
   if (result >= 0) return;

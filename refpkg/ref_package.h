@@ -7,8 +7,6 @@
 #include <unordered_map>
 #include <vector>
 
-struct FileBlock;
-
 class ReferencePackage {
  public:
   ReferencePackage() = default;
@@ -27,8 +25,6 @@ class ReferencePackage {
   // frees. For a ZIP: the offset behind the member, or -1 after a printed reason.
   // For a folder: the file's size, or silently -2 (no such file) or -3 (short read).
   int32_t ReadMember(int32_t start, const char* name, uint8_t** data, int32_t* size);
-  // The same, into a block that releases itself.
-  int32_t ReadMember(int32_t start, const char* name, FileBlock& block);
   // Reads a member the build cannot go on without; a failure ends the run. A
   // package folder reports nothing itself, so its missing files are named here.
   void ReadRequiredMember(const char* name, uint8_t** data, int32_t* size);

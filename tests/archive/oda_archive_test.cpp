@@ -277,6 +277,21 @@ TEST_F(OdaArchiveTest, MalformedImages) {
   archive.ReadArchive("MOTION.ODA", image.data(), int32_t(image.size()));
   EXPECT_EQ(std::string(127, 'N'), archive.RecordName(0));
   // Entries larger than 144 bytes are read at their own size.
+  constexpr uint32_t kWide = 150;
+  std::vector<uint8_t> wide(valid.begin(), valid.begin() + 64);
+  SetU32(wide, 12, kWide);
+  for (size_t i = 0; i < 2; ++i) {
+    size_t at = wide.size();
+    wide.insert(wide.end(), valid.begin() + long(64 + i * 144), valid.begin() + long(64 + i * 144 + 144));
+    wide.resize(at + kWide, 0xEE);
+    SetU32(wide, at + 132, GetU32LE(&valid[64 + i * 144 + 132]) + 2 * (kWide - 144));
+  }
+  wide.insert(wide.end(), valid.begin() + 352, valid.end());
+  ASSERT_EQ(2, archive.ReadArchive("WIDE.ODA", wide.data(), int32_t(wide.size())));
+  EXPECT_STREQ("snd24001", archive.RecordName(1));
+  const RawElement* raw = static_cast<const RawElement*>(archive.Element(1));
+  EXPECT_EQ("abcdefghijklmnopqrst", std::string(reinterpret_cast<char*>(raw->data), 20));
+  // With no records the entry size is not looked at.
   OdaArchive none;
   std::vector<uint8_t> empty = none.BuildImage();
   SetU32(empty, 12, 7);
@@ -373,16 +388,32 @@ TEST_F(OdaArchiveTest, ReferenceCache) {
 }
 
 TEST_F(OdaArchiveTest, ReferenceCacheMissingMember) {
+  // A ZIP package names the missing member itself; a folder package is silent,
+  // so the cache must name it.
   TempDir dir;
   testing_support::WriteHostFile(dir.File("KORBAS.ZIP"), std::string(40, 'x'));
-  ASSERT_GT(RefPackage.OpenZip(dir.File("KORBAS.ZIP").c_str()), 0);
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
-        OdaCache.LoadReferenceArchive("210\\MOTION.ODA");
-      },
-      testing::ExitedWithCode(1),
-      "^ERROR!  File '210\\\\MOTION.ODA' not found in '.*KORBAS.ZIP'.\n$");
+  testing_support::MakeHostDir(dir.File("KORBAS/210"));
+  const struct {
+    const char* what;
+    bool folder;
+  } kCases[] = {{"zip", false}, {"folder", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RefPackage.Reset();
+    if (c.folder) {
+      ASSERT_EQ(1, RefPackage.OpenDirectory((dir.Backslashed() + "\\KORBAS").c_str()));
+    } else {
+      ASSERT_GT(RefPackage.OpenZip(dir.File("KORBAS.ZIP").c_str()), 0);
+    }
+    EXPECT_EXIT(
+        {
+          SendStdoutToStderr();
+          OdaCache.LoadReferenceArchive("210\\MOTION.ODA");
+        },
+        testing::ExitedWithCode(1),
+        "^ERROR!  File '210\\\\MOTION.ODA' not found in '.*KORBAS(.ZIP|\\\\)'.\n$");
+    EXPECT_EQ(0, OdaCache.used);
+  }
 }
 
 }  // namespace

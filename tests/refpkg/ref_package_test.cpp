@@ -191,6 +191,8 @@ TEST_F(RefPackageTest, ExtractionMessages) {
   tooLarge.declaredSize = 50;
   ZipMember garbage{"GARBAGE", Bytes("0123456789"), 8};
   garbage.rawData = Bytes("\xff\xff\xff\xff\xff");
+  ZipMember shortStream{"SHORT", Bytes("abc"), 8};
+  shortStream.declaredSize = 6;
   ZipMember wrongCrc{"CRC", Bytes("crc is not checked")};
   wrongCrc.crc = 0x12345678;
   OpenImage(BuildZip({{"M12", Bytes("x"), 12},
@@ -203,7 +205,8 @@ TEST_F(RefPackageTest, ExtractionMessages) {
                       garbage,
                       wrongCrc,
                       {"M9", Bytes("x"), 9},
-                      {"DEFLATED", Bytes(std::string(5000, 'z')), 8}}));
+                      {"DEFLATED", Bytes(std::string(5000, 'z')), 8},
+                      shortStream}));
   std::string unsupported = "ERROR!  Unsupported compression method (type 12).\n";
   std::string encrypted = "ERROR!  Cannot decompress encrypted file '" + zipPath_ + "'.\n";
   std::string failed = "ERROR!  Decompression of file '" + zipPath_ + "' failed.\n";
@@ -239,6 +242,9 @@ TEST_F(RefPackageTest, ExtractionMessages) {
   std::string content;
   ASSERT_GT(Read("DEFLATED", &content), 0);
   EXPECT_EQ(std::string(5000, 'z'), content);
+  // A stream that ends early leaves the rest of the declared size zero.
+  ASSERT_GT(Read("SHORT", &content), 0);
+  EXPECT_EQ(std::string("abc\0\0\0", 6), content);
 }
 
 TEST_F(RefPackageTest, WalkFromAnOffsetAndWithoutAName) {
