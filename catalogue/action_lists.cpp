@@ -79,7 +79,6 @@ ActionNameList* FindCachedList(const char* member) {
   return nullptr;
 }
 
-
 bool IsCacheSlot(const ActionNameList* list) {
   for (const ActionNameList& slot : ActionListCache.lists) {
     if (&slot == list) return true;
@@ -258,9 +257,12 @@ void ReadActionListImage(ActionNameList& list, const char* member, const uint8_t
   if (read != list.Count()) FatalError("Incorrect action count in '%s'.", member);
 }
 
-ActionNameList* LoadActionList(const char* member) {
-  ActionNameList* cached = FindCachedList(member);
+ActionNameList* LoadActionList(const char* memberText) {
+  ActionNameList* cached = FindCachedList(memberText);
   if (cached != nullptr) return cached;
+  // Callers pass FormatText results, and reading the member formats texts of its own.
+  const std::string kept = memberText;
+  const char* member = kept.c_str();
 
   uint8_t* data = nullptr;
   int32_t size = 0;
@@ -297,16 +299,16 @@ void ReadRequiredActions(const char* member) {
   char first[kTextBufferSize];
   for (int32_t pos = 0; pos < size;) {
     char c = text[pos];
-    // Zero bytes are passed over like blank space, so the walk always moves on.
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0') {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
       ++pos;
       continue;
     }
-    int32_t span = 0;
-    while (pos + span < size && text[pos + span] != '\0') {
-      if (text[pos + span++] == '\n') break;
-    }
-    std::string line(text + pos, size_t(std::min(span, kMaxRequiredLineLength)));
+    int32_t span = LineSpan(text, size, pos);
+    // As in a reference list, a zero byte ends what the line holds.
+    size_t held = size_t(std::min(span, kMaxRequiredLineLength));
+    const void* zero = memchr(text + pos, '\0', held);
+    if (zero != nullptr) held = size_t(static_cast<const char*>(zero) - (text + pos));
+    std::string line(text + pos, held);
     pos += span;
     // The comment is cut at "#"; trailing blanks go only up to the line's last
     // other character, so blanks before a "#" followed by text stay in the names.

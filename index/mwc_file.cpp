@@ -22,8 +22,6 @@ MwcFile* ActionIndex = nullptr;
 
 namespace {
 
-constexpr int32_t kUnsetChunkType = INT32_MIN;
-
 void CopyRecordName(MwcEntry& entry, const char* source, size_t length) {
   if (length > size_t(kMaxRecordNameLength)) length = kMaxRecordNameLength;
   memcpy(entry.name, source, length);
@@ -203,9 +201,11 @@ int32_t MwcFile::ReadIndexText(const uint8_t* image, int32_t size) {
   MwcChunk* current = nullptr;
   int32_t lineNumber = 0;
   for (size_t pos = 0; pos < length;) {
+    // Lines end with CR LF, LF or a lone CR.
     size_t end = pos;
-    while (end < length && image[end] != '\n') ++end;
+    while (end < length && image[end] != '\n' && image[end] != '\r') ++end;
     size_t next = end + 1;
+    if (end + 1 < length && image[end] == '\r' && image[end + 1] == '\n') ++next;
     ++lineNumber;
     if (memchr(image + pos, '\0', end - pos) != nullptr)
       FatalError("File '%s' is not MWC format.", name.c_str());
@@ -226,7 +226,7 @@ int32_t MwcFile::ReadIndexText(const uint8_t* image, int32_t size) {
     uint32_t values[6] = {0, 0, 0, 0, 0, 0};
     for (uint32_t& value : values) {
       while (p < end && (image[p] == ' ' || image[p] == '\t')) ++p;
-      if (p >= end || image[p] == '\r') break;
+      if (p >= end) break;
       // A field without digits reads as 0 and leaves the cursor where it is.
       ReadLineNumber(image, p, end, value);
       SkipComma(image, p, end);
@@ -389,7 +389,7 @@ MwcEntry* MwcFile::AddEntry(const DataElement* element, int32_t position,
   entry->chunkType = typeSet ? uint32_t(element->chunkType) : defaultChunkType;
   entry->repeatCount = repeatSet ? element->repeatCount : 1;
   entry->start = startSet ? element->start : 0;
-  if (entry->chunkType == uint32_t(kUnsetChunkType))
+  if (entry->chunkType == uint32_t(kNotSet))
     ShowMessage("WARNING!  Chunk type not defined for '%s'\n", recordName);
   entry->extra = 0;
   entry->extraA = 1;
@@ -482,7 +482,11 @@ bool MwcFile::RemoveChunk(int32_t mwcid) {
 bool MwcFile::ConvertChunk(int32_t mwcid, const char* model) {
   MwcChunk* chunk = GetChunk(mwcid);
   if (chunk == nullptr) return false;
+  // An LED pattern has one entry per LED group; converting its record once per
+  // entry would map the already converted LEDs again.
+  std::unordered_set<std::string> converted;
   for (const std::unique_ptr<MwcEntry>& entry : chunk->entries) {
+    if (!converted.insert(entry->name).second) continue;
     MotionArchive.ConvertRecord(entry->name, model);
     AudioArchive.ConvertRecord(entry->name, model);
     LedArchive.ConvertRecord(entry->name, model);
@@ -493,7 +497,6 @@ bool MwcFile::ConvertChunk(int32_t mwcid, const char* model) {
 // --- reference indexes ---------------------------------------------------------
 
 namespace {
-
 
 MwcFile* LoadCachedIndex(const char* path, bool text) {
   for (int i = 0; i < MwcCache.used; ++i) {

@@ -59,7 +59,8 @@ class MwcFile {
   // Removes the chunk and the archive records its entries name, except records that
   // an entry of another chunk still names.
   bool RemoveChunk(int32_t mwcid);
-  // Converts every record the chunk's entries name, in all three output archives.
+  // Converts every record the chunk's entries name, once each, in all three output
+  // archives.
   bool ConvertChunk(int32_t mwcid, const char* model);
 
   int32_t ChunkCount() const { return int32_t(chunks.size()); }

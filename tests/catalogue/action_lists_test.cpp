@@ -219,6 +219,31 @@ TEST_F(ActionListsTest, WriteAlignsTheNumbersAtTheColumn) {
   }
 }
 
+TEST_F(ActionListsTest, LongNamesAndTextsAreCutTo255Characters) {
+  const std::string longName(300, 'N');
+  const std::string cut(255, 'N');
+  ActionNameList list;
+  list.Add(longName.c_str(), 24001);
+  EXPECT_EQ(cut, list.Entry(0).names);
+  EXPECT_EQ(0, list.IndexOf(cut.c_str()));
+  EXPECT_EQ(-1, list.IndexOf(longName.c_str()));
+  EXPECT_EQ(cut + "\t24001\t0\t" + cut + "\r\n", Written(list));
+
+  const std::string line = longName + " 5 7 " + std::string(300, 't') + "\n";
+  ActionNameList parsed;
+  EXPECT_EQ(1, parsed.Parse("m", line.data(), int32_t(line.size())));
+  EXPECT_EQ(cut, parsed.Entry(0).names);
+  EXPECT_EQ(5, parsed.Entry(0).MWCID);
+  EXPECT_EQ(std::string(255, 't'), parsed.Entry(0).text);
+
+  // A required action line is read up to 1023 characters, its names text up to 255.
+  Member("ACTION.REQ", std::string(1100, 'R') + "\nSIT\n");
+  ReadRequiredActions("ACTION.REQ");
+  ASSERT_EQ(2, RequiredActions.Count());
+  EXPECT_EQ(std::string(255, 'R'), RequiredActions.Entry(0).names);
+  EXPECT_EQ("SIT", RequiredActions.Entry(1).names);
+}
+
 TEST_F(ActionListsTest, LoadActionListReadsCachesAndChecksCounts) {
   Member("210/ACTION.EXT", "WALK 24001 0 walk\r\nSIT 100 2 sit down\r\nRUN 7 8 run\r\n");
   ActionNameList* list = LoadActionList("210\\ACTION.EXT");
@@ -273,8 +298,11 @@ TEST_F(ActionListsTest, ReadRequiredActions) {
   BuiltinActions = new ActionNameList;
   BuiltinActions->Add("RUN", 12);
   BuiltinActions->Add("SIT", 13);
-  Member("ACTION.REQ",
-         "WALK  RUN   # legs\r\n\r\n   # only a comment\r\nSIT #\r\nSIT\r\n\tBARK\tHOWL\n");
+  // A zero byte ends what its line holds.
+  const char kReq[] =
+      "WALK  RUN   # legs\r\n\r\n   # only a comment\r\nSIT #\r\nSIT\r\n\tBARK\tHOWL\n"
+      "\0hidden\nSIT\0 hidden\n";
+  Member("ACTION.REQ", std::string(kReq, sizeof kReq - 1));
   ReadRequiredActions("ACTION.REQ");
   ASSERT_EQ(3, RequiredActions.Count());
   EXPECT_EQ("WALK  RUN   ", RequiredActions.Entry(0).names);
@@ -284,6 +312,7 @@ TEST_F(ActionListsTest, ReadRequiredActions) {
   EXPECT_EQ(13, RequiredActions.Entry(1).MWCID);
   EXPECT_EQ("BARK\tHOWL", RequiredActions.Entry(2).names);
   EXPECT_EQ(2, RequiredActions.IndexOf("HOWL"));
+  EXPECT_EQ(-1, RequiredActions.IndexOf("hidden"));
 }
 
 TEST_F(ActionListsTest, RequiredActionsFailures) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,7 @@ TEST_F(BuildPipelineTest, ProgramRunsThePhasesWithAFolderOrAZip) {
     std::vector<Member> members;
     const char* options;
     std::string expected;  // the output from the first phase message on
+    std::string zipNotFound = "";  // what a ZIP package says of a missing member, behind kPhases
   } kCases[] = {
       {"good package", kGoodPackage, "", std::string(kPhases) + kLaterPhases},
       {"no last line end in ACTION.EXT",
@@ -201,6 +203,8 @@ TEST_F(BuildPipelineTest, ProgramRunsThePhasesWithAFolderOrAZip) {
       {"bad ACTION.EXT ignored with -FORCE",
        Changed({{"210/ACTION.EXT", "WALK 24001 0 walk\r\nSIT 24002 0 sit"}}), "-FORCE",
        std::string(kPhases) + kLaterPhases},
+      {"no ACTION.EXT", Changed({{"210/ACTION.EXT", ""}}), "", std::string(kPhases) + kLaterPhases,
+       "ERROR!  File '210\\ACTION.EXT' not found in 'KORBAS.ZIP'.\n"},
       {"no index", Changed({{"210/ERS-210.MWC", ""}}), "",
        std::string(kPhases) + "No list of builtin actions available for 210 platform.\n" + kLaterPhases},
       {"text index", Changed({{"210/ERS-210.MWC", ""}, {"210/ERS-210.CSV", "24001, 0x1010, 1, 0, 0, 1, 0, w\r\n"}}),
@@ -227,7 +231,9 @@ TEST_F(BuildPipelineTest, ProgramRunsThePhasesWithAFolderOrAZip) {
       EXPECT_EQ(1, code);
       size_t start = output.find("Loading");
       ASSERT_NE(std::string::npos, start) << output;
-      EXPECT_EQ(c.expected, output.substr(start));
+      std::string expected = c.expected;
+      if (zip) expected.insert(strlen(kPhases), c.zipNotFound);
+      EXPECT_EQ(expected, output.substr(start));
     }
   }
 }

@@ -26,7 +26,7 @@ using testing_support::WriteHostFile;
 
 namespace {
 
-struct EntrySpec {
+struct EntryFields {
   uint32_t chunkType;
   int32_t repeatCount;
   int32_t start;
@@ -36,7 +36,7 @@ struct EntrySpec {
 // Binary image builder: chunks of (MWCID, entries).
 class MwcImage {
  public:
-  MwcImage& Chunk(int32_t mwcid, std::vector<EntrySpec> entries) {
+  MwcImage& Chunk(int32_t mwcid, std::vector<EntryFields> entries) {
     chunks_.push_back({mwcid, std::move(entries)});
     return *this;
   }
@@ -52,7 +52,7 @@ class MwcImage {
       PutBytes(out, "MCID", 4);
       PutU32LE(out, uint32_t(chunk.first));
       PutU32LE(out, uint32_t(chunk.second.size()));
-      for (const EntrySpec& e : chunk.second) {
+      for (const EntryFields& e : chunk.second) {
         PutBytes(out, "CMAC", 4);
         PutU32LE(out, e.chunkType);
         PutU32LE(out, uint32_t(e.repeatCount));
@@ -68,7 +68,7 @@ class MwcImage {
   }
 
  private:
-  std::vector<std::pair<int32_t, std::vector<EntrySpec>>> chunks_;
+  std::vector<std::pair<int32_t, std::vector<EntryFields>>> chunks_;
 };
 
 // An element that counts its conversions and marks its destruction.
@@ -201,9 +201,10 @@ TEST_F(MwcFileTest, NewIndexWritesAnEmptyFileAndAnEmptyReadOneAHeader) {
   EXPECT_EQ(16u, ReadHostFile(dir.File("ERS-210.MWC")).size());
 }
 
+// Line ends of all three kinds: a lone CR, LF, CR LF.
 TEST_F(MwcFileTest, TextIdsThatComeBackStartAnotherChunk) {
   const std::string text =
-      "5, 0x1010, 1, 0, 0, 1, 0, first\r\n"
+      "5, 0x1010, 1, 0, 0, 1, 0, first\r"
       "5, 0x2010, 1, 0, 0, 1, 0, second\n"
       "\n"
       "7, 0x1010, 1, 0, 0, 1, 0, seven\r\n"
@@ -516,6 +517,7 @@ TEST_F(MwcFileTest, ConvertChunkConvertsTheRecordsInAllThreeArchives) {
   index.AddEntry(nullptr, 0, 0x1010, "m");
   index.AddEntry(nullptr, 0, 0x2010, "s");
   index.AddEntry(nullptr, 0, 0x3000, "l");
+  index.AddEntry(nullptr, 0, 0x3030, "l");  // the same pattern's second LED group
   index.AddEntry(nullptr, 0, 0x3030, "missing");
   index.AddChunk(8, 0);
   EXPECT_FALSE(index.ConvertChunk(-7, "220"));
@@ -525,6 +527,7 @@ TEST_F(MwcFileTest, ConvertChunkConvertsTheRecordsInAllThreeArchives) {
   EXPECT_TRUE(index.ConvertChunk(7, "220"));
   EXPECT_EQ("220", motion->converted);
   EXPECT_EQ("220", sound->converted);
+  // Converted once, although two entries name it.
   EXPECT_EQ("220", led->converted);
 }
 
