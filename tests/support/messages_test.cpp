@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -62,7 +63,9 @@ TEST(Messages, RoundToInt) {
     double x;
     int32_t expected;
   } kCases[] = {{0.5, 1},   {0.4999999, 0}, {-0.5, 0},  {-1.5, -1}, {2.5, 3},
-                {2.4, 2},   {2.49999995, 3}, {-2.7, -2}, {-2.2, -2}, {0.0, 0}};
+                {2.4, 2},   {2.49999995, 3}, {-2.7, -2}, {-2.2, -2}, {0.0, 0},
+                {2147483646.7, 2147483647}, {1e12, 2147483647}, {-1e12, -2147483647 - 1},
+                {std::nan(""), 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(c.expected, RoundToInt(c.x));
