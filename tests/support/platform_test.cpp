@@ -26,6 +26,14 @@ TEST(Platform, NamesResolveIgnoringCase) {
   // An exact name wins over a case-insensitive one.
   WriteHostFile(dir.File("korbas/210/ACTION.EXT"), "y");
   EXPECT_EQ(dir.File("korbas/210/ACTION.EXT"), platform::HostPath(base + "\\korbas\\210\\ACTION.EXT"));
+  // Without an exact name, the first of the names in sorted order is taken.
+  WriteHostFile(dir.File("korbas/210/action.EXT"), "z");
+  EXPECT_EQ(dir.File("korbas/210/ACTION.EXT"), platform::HostPath(base + "\\KORBAS\\210\\Action.EXT"));
+  MakeHostDir(dir.File("Sub"));
+  MakeHostDir(dir.File("sUB"));
+  WriteHostFile(dir.File("sUB/x"), "");
+  // Each folder is matched on its own, even where only a later candidate holds the rest.
+  EXPECT_EQ(dir.File("Sub/x"), platform::HostPath(base + "\\sub\\x"));
   // A missing leaf keeps its spelling behind the resolved folders.
   EXPECT_EQ(dir.File("korbas/210/NEW.CFG"), platform::HostPath(base + "\\Korbas\\210\\NEW.CFG"));
   EXPECT_EQ("/x/y", platform::HostPath("C:\\x\\y"));

@@ -52,6 +52,9 @@ TEST(Text, MatchWildcard) {
       {"*", "anything", true},        {"?.ACT", "AB.ACT", false},    {"??.ACT", "AB.ACT", true},
       {"*.UAC", "a.uac", false},      {"A", "AB", false},            {"AB", "A", false},
       {"*X", "abc", false},           {"", "", true},
+      // After "*" the next pattern character is looked for as it is, also "?".
+      {"*?", "ab", false},            {"*?", "a?", true},            {"210/*.ACT", "210\\X.ACT", true},
+      {"*\\X", "210/X", false},     {"?", "", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
