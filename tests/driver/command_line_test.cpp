@@ -289,17 +289,19 @@ TEST(CommandLine, FindProgramDirectory) {
   std::string own = platform::ProgramPath();
   std::string ownDir = own.substr(0, own.find_last_of('\\') + 1);
   const struct {
-    const char* argument;
+    std::string argument;
     std::string expected;
   } kCases[] = {
       {"C:\\prog\\VORTANEX.EXE", "C:\\prog\\"},
       {"/usr/local/bin/vortanex", "\\usr\\local\\bin\\"},
       {"vortanex", ownDir},
       {"C:vortanex", ownDir},
+      // Cut to the path limit with room for the final backslash.
+      {"/" + std::string(298, 'd') + "/vortanex", "\\" + std::string(253, 'd') + "\\"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.argument);
-    FindProgramDirectory(c.argument);
+    FindProgramDirectory(c.argument.c_str());
     EXPECT_EQ(c.expected, ProgramDirectory);
   }
 }

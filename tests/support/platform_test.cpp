@@ -90,7 +90,9 @@ TEST(Platform, FileNameMatching) {
     bool expected;
   } kCases[] = {{"*.ACT", "b.act", true},   {"*.ACT", "a.b.act", true}, {"*.*", "README", true},
                 {"?.uac", "AB.UAC", false}, {"*", "x", true},           {"a*c", "ABXC", true},
-                {"a*c", "abcd", false},     {"#default", "#DEFAULT", true}};
+                {"a*c", "abcd", false},     {"#default", "#DEFAULT", true},
+                {"*a*b", "aXbYb", true},    {"a*b*c", "abcabd", false}, {"**", "", true},
+                {"?", "", false},           {"*x*", "abXcd", true}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
     EXPECT_EQ(c.expected, platform::MatchFileName(c.pattern, c.name));
