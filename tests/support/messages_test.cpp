@@ -11,13 +11,29 @@
 
 using testing_support::SendStdoutToStderr;
 
-TEST(Messages, FatalErrorPrintsLeadInAndHalts) {
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
-        FatalError("Unable to open file '%s'.", "x.ALB");
-      },
-      testing::ExitedWithCode(1), "^ERROR!  Unable to open file 'x.ALB'.  Halted.\n\n$");
+TEST(Messages, FatalPathsPrintTheirLineAndExit1) {
+  using Halt = void (*)();
+  const struct {
+    const char* name;
+    Halt halt;
+    const char* expected;
+  } kCases[] = {
+      {"FatalError", [] { FatalError("Unable to open file '%s'.", "x.ALB"); },
+       "^ERROR!  Unable to open file 'x.ALB'.  Halted.\n\n$"},
+      {"FatalReadError", [] { FatalReadError(-3, "KORBAS.ZIP"); },
+       "^ERROR -3 reading file 'KORBAS.ZIP'.  Halted.\n\n$"},
+      {"ExitWithMessage", [] { ExitWithMessage("%s: Expecting %s directory parameter.\n", "ERROR", "OUTDIR"); },
+       "^ERROR: Expecting OUTDIR directory parameter.\n$"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          SendStdoutToStderr();
+          c.halt();
+        },
+        testing::ExitedWithCode(1), c.expected);
+  }
 }
 
 TEST(Messages, WarningEndsWithBlankLine) {
