@@ -112,7 +112,8 @@ TEST(Platform, ProgramAndCurrentDirectoryUseBackslashes) {
 // Only the platform layer may include the OS headers or call the C file functions.
 TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
   const std::regex forbidden(
-      R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h)>|\b(fopen|opendir|rename|remove)\s*\()");
+      R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h|filesystem|fstream)>|)"
+      R"(\b(fopen|freopen|popen|opendir|rename|remove)\s*\()");
   const char* kFolders[] = {"driver", "support", "catalogue", "action", "sound",
                             "index",  "motion",  "led",       "archive", "refpkg"};
   for (const char* folder : kFolders) {
