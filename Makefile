@@ -1,4 +1,4 @@
-# Quick start: `make demo` builds and runs the compiler on the bundled examples,
+# Quick start: `make demo` builds the compiler and runs it on the bundled examples (once they exist),
 # `make test` builds and runs every test, then again under the sanitizers.
 
 BUILD     ?= build

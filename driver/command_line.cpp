@@ -154,9 +154,9 @@ void ParseOptions(int argc, const char* const* argv, const char* messagePrefix,
         if (options.convertRequests.size() < size_t(kMaxConvertRequests)) {
           ConvertRequest request;
           request.sourcePlatform = model;
-          request.dir = ResolvedDirectory(baseDir, argv[i + 2], kMaxDirectoryLength);
+          // One character stays free for the final backslash.
+          request.dir = ResolvedDirectory(baseDir, argv[i + 2], kMaxDirectoryLength - 1);
           EnsureTrailingBackslash(request.dir);
-          request.dir = CapText(request.dir, kMaxDirectoryLength);
           options.convertRequests.push_back(request);
         }
         i += 2;
@@ -206,7 +206,7 @@ void ReadDefaultFile(std::string& dir) {
   // A copy: parsing may add directories and move the stored entry.
   const std::string directory = dir;
   std::unique_ptr<platform::File> file =
-      platform::File::OpenRead(FormatText("%s#default", directory.c_str()));
+      platform::File::OpenRead(directory + "#default");
   if (!file) return;
 
   ShowMessage("Reading #default file in ");

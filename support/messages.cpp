@@ -1,6 +1,7 @@
 // Console output, the fatal-error exit and zero-filled allocation.
 #include "support/messages.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,10 @@ void* AllocZeroed(int32_t size) {
 }
 
 int32_t RoundToInt(double x) {
+  // Converting a value outside the int32 range is undefined, so those saturate.
+  if (std::isnan(x)) return 0;
+  if (x >= double(INT32_MAX)) return INT32_MAX;
+  if (x <= double(INT32_MIN)) return INT32_MIN;
   int32_t i = int32_t(x);
   if (x - i > 0.4999999) return i + 1;
   return i;

@@ -18,7 +18,8 @@ void ShowWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Zero-filled heap block, released with free(); a negative size is a fatal error.
 void* AllocZeroed(int32_t size);
-// Truncates toward zero, then rounds up when the rest exceeds 0.4999999.
+// Truncates toward zero, then rounds up when the rest exceeds 0.4999999. Values
+// beyond the int32 range saturate; NaN gives 0.
 int32_t RoundToInt(double x);
 
 // Ends the process with exit code 1 after flushing standard output.

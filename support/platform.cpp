@@ -18,12 +18,14 @@ bool Exists(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &info) == 0;
 }
 
+bool SameLetter(char a, char b) {
+  return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+}
+
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (!SameLetter(a[i], b[i])) return false;
   }
   return true;
 }
@@ -51,23 +53,27 @@ std::string MatchComponent(const std::string& hostDir, const std::string& name) 
   return name;
 }
 
+// Greedy match that goes back only to the last "*", so the time stays at most
+// pattern length times name length.
 bool MatchFrom(const char* p, const char* n) {
-  for (; *p; ++p) {
+  const char* starPattern = nullptr;
+  const char* starName = nullptr;
+  while (*n) {
     if (*p == '*') {
-      while (p[1] == '*') ++p;
-      if (p[1] == '\0') return true;
-      for (const char* rest = n; *rest; ++rest) {
-        if (MatchFrom(p + 1, rest)) return true;
-      }
+      starPattern = ++p;
+      starName = n;
+    } else if (*p != '\0' && (*p == '?' || SameLetter(*p, *n))) {
+      ++p;
+      ++n;
+    } else if (starPattern != nullptr) {
+      p = starPattern;
+      n = ++starName;
+    } else {
       return false;
     }
-    if (*n == '\0') return false;
-    if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) !=
-                         std::toupper(static_cast<unsigned char>(*n)))
-      return false;
-    ++n;
   }
-  return *n == '\0';
+  while (*p == '*') ++p;
+  return *p == '\0';
 }
 
 }  // namespace

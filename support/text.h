@@ -16,7 +16,7 @@ const char* FormatText(const char* format, ...) __attribute__((format(printf, 1,
 
 // Copies at most `capacity - 1` characters and always ends the copy.
 void CopyText(char* dest, size_t capacity, const char* source);
-// The text cut to at most kMaxTextLength characters.
+// The text cut to at most `limit` characters.
 std::string CapText(const std::string& text, size_t limit = kMaxTextLength);
 
 bool SameText(const char* a, const char* b);

@@ -4,8 +4,18 @@ missing=""
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v g++ >/dev/null 2>&1 || missing="$missing g++"
 command -v make >/dev/null 2>&1 || missing="$missing make"
-[ -f /usr/include/gtest/gtest.h ] || missing="$missing libgtest-dev"
-[ -f /usr/include/zlib.h ] || missing="$missing zlib1g-dev"
+
+# A header counts as there when the compiler finds it, wherever it is installed.
+has_header() {
+  [ -f "/usr/include/$1" ] && return 0
+  if command -v g++ >/dev/null 2>&1; then
+    printf '#include <%s>\n' "$1" | g++ -x c++ -fsyntax-only - >/dev/null 2>&1
+  else
+    return 1
+  fi
+}
+has_header gtest/gtest.h || missing="$missing libgtest-dev"
+has_header zlib.h || missing="$missing zlib1g-dev"
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1 && [ -f /etc/debian_version ]; then

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,17 +124,20 @@ TEST(CommandLine, DirectoriesAreResolved) {
 
 TEST(CommandLine, ListsStopAt256Entries) {
   ResetBuildOptions();
+  // The requests come first: a 257th that left its arguments would add directories.
   std::vector<std::string> words{"210"};
-  for (int i = 0; i < 257; ++i) words.push_back("d" + std::to_string(i));
   for (int i = 0; i < 257; ++i) {
     words.push_back("-CONVERT");
     words.push_back("220");
     words.push_back("c" + std::to_string(i));
   }
+  for (int i = 0; i < 257; ++i) words.push_back("d" + std::to_string(i));
+  words.push_back("-NOOP");  // past 256 directories, not even checked
   std::vector<const char*> args;
   for (const std::string& w : words) args.push_back(w.c_str());
   Parse(args);
   EXPECT_EQ(256u, BuildOptions.actionDirs.size());
+  EXPECT_EQ(".\\d0", BuildOptions.actionDirs.front());
   EXPECT_EQ(".\\d255", BuildOptions.actionDirs.back());
   EXPECT_EQ(256u, BuildOptions.convertRequests.size());
   EXPECT_EQ(".\\c255\\", BuildOptions.convertRequests.back().dir);
@@ -144,9 +148,16 @@ TEST(CommandLine, LongArgumentsStayWithinTheirLimits) {
   ResetBuildOptions();
   std::string longPath(300, 'p');
   std::string longOption = "-" + std::string(299, 'X');
-  Parse({"210", "-OUTDIR", longPath.c_str(), longPath.c_str()});
+  std::string justTooLong(254, 'q');  // the backslash no longer fits
+  Parse({"210", "-OUTDIR", longPath.c_str(), longPath.c_str(), "-CV", "220", longPath.c_str(),
+         "-CV", "310", justTooLong.c_str()});
   EXPECT_EQ(255u, BuildOptions.outDir.size());
   EXPECT_EQ('\\', BuildOptions.outDir.back());
+  ASSERT_EQ(2u, BuildOptions.convertRequests.size());
+  for (const ConvertRequest& request : BuildOptions.convertRequests) {
+    EXPECT_EQ(254u, request.dir.size());
+    EXPECT_EQ('\\', request.dir.back());
+  }
   ASSERT_EQ(1u, BuildOptions.actionDirs.size());
   EXPECT_EQ(253u, BuildOptions.actionDirs[0].size());
   std::string dir = BuildOptions.actionDirs[0];
@@ -206,6 +217,23 @@ TEST(CommandLine, DefaultFileAddsOptionsAndDirectories) {
   ResetBuildOptions();
 }
 
+TEST(CommandLine, DefaultFileOfTheCurrentDirectory) {
+  TempDir dir;
+  WriteHostFile(dir.File("#default"), "-V\n-OUTDIR\n");
+  EXPECT_EXIT(
+      {
+        SendStdoutToStderr();
+        std::filesystem::current_path(dir.Path());
+        ResetBuildOptions();
+        BuildOptions.platformName = "210";
+        std::string current = ".";
+        ReadDefaultFile(current);
+      },
+      testing::ExitedWithCode(1),
+      "^Reading #default file in current directory\\.\\.\\.\n"
+      "ERROR in #default,2: Expecting OUTDIR directory parameter\\.\n$");
+}
+
 TEST(CommandLine, DefaultFileErrorsNameTheLine) {
   const struct {
     const char* contents;
@@ -261,17 +289,19 @@ TEST(CommandLine, FindProgramDirectory) {
   std::string own = platform::ProgramPath();
   std::string ownDir = own.substr(0, own.find_last_of('\\') + 1);
   const struct {
-    const char* argument;
+    std::string argument;
     std::string expected;
   } kCases[] = {
       {"C:\\prog\\VORTANEX.EXE", "C:\\prog\\"},
       {"/usr/local/bin/vortanex", "\\usr\\local\\bin\\"},
       {"vortanex", ownDir},
       {"C:vortanex", ownDir},
+      // Cut to the path limit with room for the final backslash.
+      {"/" + std::string(298, 'd') + "/vortanex", "\\" + std::string(253, 'd') + "\\"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.argument);
-    FindProgramDirectory(c.argument);
+    FindProgramDirectory(c.argument.c_str());
     EXPECT_EQ(c.expected, ProgramDirectory);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -10,13 +11,29 @@
 
 using testing_support::SendStdoutToStderr;
 
-TEST(Messages, FatalErrorPrintsLeadInAndHalts) {
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
-        FatalError("Unable to open file '%s'.", "x.ALB");
-      },
-      testing::ExitedWithCode(1), "^ERROR!  Unable to open file 'x.ALB'.  Halted.\n\n$");
+TEST(Messages, FatalPathsPrintTheirLineAndExit1) {
+  using Halt = void (*)();
+  const struct {
+    const char* name;
+    Halt halt;
+    const char* expected;
+  } kCases[] = {
+      {"FatalError", [] { FatalError("Unable to open file '%s'.", "x.ALB"); },
+       "^ERROR!  Unable to open file 'x.ALB'.  Halted.\n\n$"},
+      {"FatalReadError", [] { FatalReadError(-3, "KORBAS.ZIP"); },
+       "^ERROR -3 reading file 'KORBAS.ZIP'.  Halted.\n\n$"},
+      {"ExitWithMessage", [] { ExitWithMessage("%s: Expecting %s directory parameter.\n", "ERROR", "OUTDIR"); },
+       "^ERROR: Expecting OUTDIR directory parameter.\n$"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          SendStdoutToStderr();
+          c.halt();
+        },
+        testing::ExitedWithCode(1), c.expected);
+  }
 }
 
 TEST(Messages, WarningEndsWithBlankLine) {
@@ -62,7 +79,9 @@ TEST(Messages, RoundToInt) {
     double x;
     int32_t expected;
   } kCases[] = {{0.5, 1},   {0.4999999, 0}, {-0.5, 0},  {-1.5, -1}, {2.5, 3},
-                {2.4, 2},   {2.49999995, 3}, {-2.7, -2}, {-2.2, -2}, {0.0, 0}};
+                {2.4, 2},   {2.49999995, 3}, {-2.7, -2}, {-2.2, -2}, {0.0, 0},
+                {2147483646.7, 2147483647}, {1e12, 2147483647}, {-1e12, -2147483647 - 1},
+                {std::nan(""), 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.x);
     EXPECT_EQ(c.expected, RoundToInt(c.x));

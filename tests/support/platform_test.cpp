@@ -26,6 +26,14 @@ TEST(Platform, NamesResolveIgnoringCase) {
   // An exact name wins over a case-insensitive one.
   WriteHostFile(dir.File("korbas/210/ACTION.EXT"), "y");
   EXPECT_EQ(dir.File("korbas/210/ACTION.EXT"), platform::HostPath(base + "\\korbas\\210\\ACTION.EXT"));
+  // Without an exact name, the first of the names in sorted order is taken.
+  WriteHostFile(dir.File("korbas/210/action.EXT"), "z");
+  EXPECT_EQ(dir.File("korbas/210/ACTION.EXT"), platform::HostPath(base + "\\KORBAS\\210\\Action.EXT"));
+  MakeHostDir(dir.File("Sub"));
+  MakeHostDir(dir.File("sUB"));
+  WriteHostFile(dir.File("sUB/x"), "");
+  // Each folder is matched on its own, even where only a later candidate holds the rest.
+  EXPECT_EQ(dir.File("Sub/x"), platform::HostPath(base + "\\sub\\x"));
   // A missing leaf keeps its spelling behind the resolved folders.
   EXPECT_EQ(dir.File("korbas/210/NEW.CFG"), platform::HostPath(base + "\\Korbas\\210\\NEW.CFG"));
   EXPECT_EQ("/x/y", platform::HostPath("C:\\x\\y"));
@@ -82,7 +90,9 @@ TEST(Platform, FileNameMatching) {
     bool expected;
   } kCases[] = {{"*.ACT", "b.act", true},   {"*.ACT", "a.b.act", true}, {"*.*", "README", true},
                 {"?.uac", "AB.UAC", false}, {"*", "x", true},           {"a*c", "ABXC", true},
-                {"a*c", "abcd", false},     {"#default", "#DEFAULT", true}};
+                {"a*c", "abcd", false},     {"#default", "#DEFAULT", true},
+                {"*a*b", "aXbYb", true},    {"a*b*c", "abcabd", false}, {"**", "", true},
+                {"?", "", false},           {"*x*", "abXcd", true}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
     EXPECT_EQ(c.expected, platform::MatchFileName(c.pattern, c.name));
@@ -102,7 +112,8 @@ TEST(Platform, ProgramAndCurrentDirectoryUseBackslashes) {
 // Only the platform layer may include the OS headers or call the C file functions.
 TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
   const std::regex forbidden(
-      R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h)>|\b(fopen|opendir|rename|remove)\s*\()");
+      R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h|filesystem|fstream)>|)"
+      R"(\b(fopen|freopen|popen|opendir|rename|remove)\s*\()");
   const char* kFolders[] = {"driver", "support", "catalogue", "action", "sound",
                             "index",  "motion",  "led",       "archive", "refpkg"};
   for (const char* folder : kFolders) {

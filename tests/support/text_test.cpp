@@ -52,6 +52,9 @@ TEST(Text, MatchWildcard) {
       {"*", "anything", true},        {"?.ACT", "AB.ACT", false},    {"??.ACT", "AB.ACT", true},
       {"*.UAC", "a.uac", false},      {"A", "AB", false},            {"AB", "A", false},
       {"*X", "abc", false},           {"", "", true},
+      // After "*" the next pattern character is looked for as it is, also "?".
+      {"*?", "ab", false},            {"*?", "a?", true},            {"210/*.ACT", "210\\X.ACT", true},
+      {"*\\X", "210/X", false},     {"?", "", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
@@ -71,11 +74,17 @@ TEST(Text, NormalizePath) {
       {".\\.\\x", ".\\x"},              {".\\..\\x", "..\\x"},
       {".\\x", ".\\x"},                 {"a\\.\\b", "a\\b"},
       {"a/b/../c", "a\\c"},             {"", ""},
+      {"a\\b\\c\\..\\..\\d", "a\\d"},   {"C:\\a\\..\\..\\x", "C:\\x"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
     EXPECT_STREQ(c.expected, NormalizePath(c.path));
   }
+  // Longer paths are cut at the limit, never written past it.
+  const std::string longPath = "a\\" + std::string(300, 'n');
+  EXPECT_EQ(longPath.substr(0, 255), NormalizePath(longPath.c_str()));
+  EXPECT_EQ("a\\", std::string(DirectoryPart(longPath.c_str())));
+  EXPECT_EQ(std::string(253, 'n'), FileNamePart(longPath.c_str()));
 }
 
 TEST(Text, JoinAndResolve) {
