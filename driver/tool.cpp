@@ -61,7 +61,8 @@ int RunDump(int argc, const char* const* argv) {
 int RunHelp(int, const char* const*) {
   printf("Usage: vortanex-tool COMMAND [ARGUMENTS]\n\nCommands:\n");
   for (const ToolCommand& command : kCommands)
-    printf("  %s %s\n      %s\n", command.name, command.usage, command.summary);
+    printf("  %s%s%s\n      %s\n", command.name, command.usage[0] ? " " : "", command.usage,
+           command.summary);
   return 0;
 }
 
