@@ -3,7 +3,6 @@
 #include "driver/build_pipeline.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -15,11 +14,14 @@
 #include "support/build_options.h"
 #include "support/bytes.h"
 #include "tests/support/test_helpers.h"
+#include "tests/support/zip_builder.h"
 
+using testing_support::BuildZip;
 using testing_support::MakeHostDir;
 using testing_support::RunCommand;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
+using testing_support::ZipMember;
 
 namespace {
 
@@ -30,50 +32,10 @@ struct Member {
 
 // A ZIP file of stored members with its central directory.
 std::vector<uint8_t> StoredZip(const std::vector<Member>& members) {
-  std::vector<uint8_t> out;
-  std::vector<uint8_t> central;
-  for (const Member& m : members) {
-    uint32_t offset = uint32_t(out.size());
-    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(m.data.data()), uInt(m.data.size())));
-    PutU32LE(out, 0x04034B50);
-    PutU16LE(out, 10);  // version needed
-    PutU16LE(out, 0);   // flags
-    PutU16LE(out, 0);   // stored
-    PutU32LE(out, 0);   // time and date
-    PutU32LE(out, crc);
-    PutU32LE(out, uint32_t(m.data.size()));
-    PutU32LE(out, uint32_t(m.data.size()));
-    PutU16LE(out, uint16_t(m.name.size()));
-    PutU16LE(out, 0);
-    PutBytes(out, m.name.data(), m.name.size());
-    PutBytes(out, m.data.data(), m.data.size());
-
-    PutU32LE(central, 0x02014B50);
-    PutU16LE(central, 20);  // made by
-    PutU16LE(central, 10);
-    PutU16LE(central, 0);
-    PutU16LE(central, 0);
-    PutU32LE(central, 0);
-    PutU32LE(central, crc);
-    PutU32LE(central, uint32_t(m.data.size()));
-    PutU32LE(central, uint32_t(m.data.size()));
-    PutU16LE(central, uint16_t(m.name.size()));
-    for (int i = 0; i < 4; ++i) PutU16LE(central, 0);  // extra, comment, disk, internal
-    PutU32LE(central, 0);                              // external attributes
-    PutU32LE(central, offset);
-    PutBytes(central, m.name.data(), m.name.size());
-  }
-  uint32_t centralOffset = uint32_t(out.size());
-  PutBytes(out, central.data(), central.size());
-  PutU32LE(out, 0x06054B50);
-  PutU16LE(out, 0);
-  PutU16LE(out, 0);
-  PutU16LE(out, uint16_t(members.size()));
-  PutU16LE(out, uint16_t(members.size()));
-  PutU32LE(out, uint32_t(central.size()));
-  PutU32LE(out, centralOffset);
-  PutU16LE(out, 0);
-  return out;
+  std::vector<ZipMember> zipMembers;
+  for (const Member& m : members)
+    zipMembers.emplace_back(m.name, std::vector<uint8_t>(m.data.begin(), m.data.end()));
+  return BuildZip(zipMembers);
 }
 
 std::string OneEntryIndex() {
