@@ -49,9 +49,7 @@ int RunDump(int argc, const char* const* argv) {
     return 1;
   }
   FileBlock file;
-  int32_t result = file.Read(argv[1]);
-  if (result == -2) FatalError("Unable to open file '%s'.", argv[1]);
-  if (result < 0) FatalReadError(result, argv[1]);
+  ReadToolInput(argv[1], file);
   for (const DumpFormat& format : kDumpFormats) {
     if (format.detect(file.data, file.size)) return format.dump(argv[1], file.data, file.size);
   }
@@ -67,6 +65,12 @@ int RunHelp(int, const char* const*) {
 }
 
 }  // namespace
+
+void ReadToolInput(const char* path, FileBlock& block) {
+  int32_t result = block.Read(path);
+  if (result == -2) FatalError("Unable to open file '%s'.", path);
+  if (result < 0) FatalReadError(result, path);
+}
 
 int RunTool(int argc, const char* const* argv) {
   if (argc < 2) {

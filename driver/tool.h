@@ -24,5 +24,9 @@ bool IsOmtnData(const uint8_t* data, size_t size);
 int DumpOmtnFile(const char* path, const uint8_t* data, size_t size);
 int RunConvertMotion(int argc, const char* const* argv);
 
+struct FileBlock;
+// Reads a file named on the tool's command line; a failure ends the run with its message.
+void ReadToolInput(const char* path, FileBlock& block);
+
 // Runs the tool; returns the exit code.
 int RunTool(int argc, const char* const* argv);

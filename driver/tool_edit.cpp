@@ -11,6 +11,7 @@
 
 #include "action/script_lexer.h"
 #include "driver/command_line.h"
+#include "driver/tool.h"
 #include "motion/motion_command_table.h"
 #include "motion/motion_data.h"
 #include "support/build_options.h"
@@ -122,9 +123,7 @@ int RunEditCommand(int argc, const char* const* argv) {
     bool ok;
     if (source.isFile) {
       FileBlock block;
-      int32_t result = block.Read(source.text.c_str());
-      if (result == -2) FatalError("Unable to open file '%s'.", source.text.c_str());
-      if (result < 0) FatalReadError(result, source.text.c_str());
+      ReadToolInput(source.text.c_str(), block);
       state.fileName = FileNamePart(source.text.c_str());
       ok = block.size == 0 || RunLines(state, block.data, block.size, action.motions, false);
     } else {
