@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "action/data_element.h"
+#include "element/data_element.h"
 
 constexpr int32_t kOdaHeaderSize = 64;
 constexpr int32_t kOdaEntrySize = 144;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "action/script_lexer.h"
+#include "element/script_lexer.h"
 #include "driver/command_line.h"
 #include "driver/tool.h"
 #include "motion/motion_command_table.h"

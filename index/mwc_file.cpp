@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "action/data_element.h"
+#include "element/data_element.h"
 #include "archive/oda_archive.h"
 #include "refpkg/ref_package.h"
 #include "support/byte_reader.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "action/data_element.h"
-#include "action/ptr_array.h"
+#include "element/data_element.h"
+#include "element/ptr_array.h"
 #include "motion/joint_tables.h"
 
 constexpr int32_t kMaxKeyframes = 16000;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "action/ptr_array.h"
-#include "action/script_lexer.h"
+#include "element/ptr_array.h"
+#include "element/script_lexer.h"
 #include "support/text.h"
 
 class MotionData;

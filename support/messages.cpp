@@ -63,8 +63,19 @@ void FatalReadError(int code, const char* path) {
   ExitWithMessage("ERROR %d reading file '%s'.  Halted.\n\n", code, path);
 }
 
+namespace {
+FatalHandler fatalHandler = nullptr;
+}  // namespace
+
+FatalHandler SetFatalHandler(FatalHandler handler) {
+  FatalHandler previous = fatalHandler;
+  fatalHandler = handler;
+  return previous;
+}
+
 void ExitFailure() {
   fflush(stdout);
+  if (fatalHandler != nullptr) fatalHandler();
   std::exit(1);
 }
 

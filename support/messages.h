@@ -22,5 +22,13 @@ void* AllocZeroed(int32_t size);
 // beyond the int32 range saturate; NaN gives 0.
 int32_t RoundToInt(double x);
 
-// Ends the process with exit code 1 after flushing standard output.
+// Ends the run with exit code 1 after flushing standard output. Every fatal path
+// ends here.
 [[noreturn]] void ExitFailure();
+
+// What ExitFailure does after the flush. The program keeps the default (exit code
+// 1); tests and fuzz targets install a handler that throws or jumps instead, so a
+// damaged input is checked in-process. A handler that returns still ends the run.
+using FatalHandler = void (*)();
+// Installs `handler` (null restores the default) and returns the previous one.
+FatalHandler SetFatalHandler(FatalHandler handler);

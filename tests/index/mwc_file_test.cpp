@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "action/data_element.h"
+#include "element/data_element.h"
 #include "archive/oda_archive.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "action/script_lexer.h"
+#include "element/script_lexer.h"
 #include "motion/motion_command_table.h"
 #include "motion/motion_data.h"
 

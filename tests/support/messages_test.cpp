@@ -87,3 +87,14 @@ TEST(Messages, RoundToInt) {
     EXPECT_EQ(c.expected, RoundToInt(c.x));
   }
 }
+
+// A test's handler turns the fatal exit into an exception; the program's default
+// comes back afterwards.
+TEST(Messages, FatalPathCanBeIntercepted) {
+  std::string output;
+  EXPECT_TRUE(testing_support::EndsFatally([] { FatalError("Broken %d.", 7); }, &output));
+  EXPECT_EQ("ERROR!  Broken 7.  Halted.\n\n", output);
+  EXPECT_FALSE(testing_support::EndsFatally([] { ShowMessage("fine"); }, &output));
+  EXPECT_EQ("fine", output);
+  EXPECT_EQ(nullptr, SetFatalHandler(nullptr));
+}

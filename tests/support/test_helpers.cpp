@@ -7,9 +7,31 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "support/messages.h"
 #include "support/platform.h"
 
 namespace testing_support {
+
+namespace {
+[[noreturn]] void ThrowFatalExit() { throw FatalExit(); }
+}  // namespace
+
+bool EndsFatally(const std::function<void()>& body, std::string* output) {
+  FatalHandler previous = SetFatalHandler(ThrowFatalExit);
+  testing::internal::CaptureStdout();
+  bool ended = false;
+  try {
+    body();
+  } catch (const FatalExit&) {
+    ended = true;
+  }
+  std::string printed = testing::internal::GetCapturedStdout();
+  SetFatalHandler(previous);
+  if (output != nullptr) *output = printed;
+  return ended;
+}
 
 TempDir::TempDir() {
   char pattern[] = "/tmp/vortanex-test-XXXXXX";

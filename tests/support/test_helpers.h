@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ void MakeHostDir(const std::string& hostPath);
 
 // Runs a shell command; returns its exit code and puts its standard output in `output`.
 int RunCommand(const std::string& command, std::string& output);
+
+// Thrown by the fatal handler that InProcessRun installs.
+struct FatalExit {};
+
+// Runs `body` with standard output captured and the fatal path turned into a
+// FatalExit exception. Returns true when the body ended the run (where the
+// program would exit with code 1); the printed text goes to `output`.
+bool EndsFatally(const std::function<void()>& body, std::string* output = nullptr);
 
 // For EXPECT_EXIT: the program's messages go to standard output, death tests read stderr.
 void SendStdoutToStderr();

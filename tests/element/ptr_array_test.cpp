@@ -1,5 +1,5 @@
 // The pointer array: growth, bounds tests, ordered removal.
-#include "action/ptr_array.h"
+#include "element/ptr_array.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The element base class: its defaults and base operations.
-#include "action/data_element.h"
+#include "element/data_element.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Script line reading and word parsing shared by the script statements and the
 // MTN_ editing commands.
-#include "action/script_lexer.h"
+#include "element/script_lexer.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Script line reading and word parsing.
-#include "action/script_lexer.h"
+#include "element/script_lexer.h"
 
 #include <gtest/gtest.h>
 
