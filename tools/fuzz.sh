@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs every fuzz target of a fuzz build: first over its committed corpus, then for
 # SECONDS more seconds of new inputs. New inputs go to a scratch folder, so the
-# committed corpus changes only by hand. A crash stops the run with exit code 1;
-# the input that caused it is kept as fuzz-out/crash-<target>-*.
+# committed corpus changes only by hand. A crash ends that target's run and, after
+# the others, the script with exit code 1; its input is kept as fuzz-out/crash-<name>-*.
 # Usage: tools/fuzz.sh BUILD_DIR SECONDS
 set -u
 build=$1
@@ -10,7 +10,8 @@ seconds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/fuzz-out
 mkdir -p "$out"
-status=0
+passed=0
+failed=0
 for target in $(cat "$build/fuzz-targets.txt"); do
   name=${target%_fuzz}
   corpus=$root/fuzz/corpus/$name
@@ -25,6 +26,7 @@ for target in $(cat "$build/fuzz-targets.txt"); do
        -print_final_stats=1 -artifact_prefix="$out/crash-$name-" $dict \
        "$scratch" "$corpus" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units' "$log" | sed 's/^stat::number_of_executed_units: */   executions: /'
+    passed=$((passed + 1))
   else
     echo "   FAILED, see $log"
     tail -n 30 "$log"
