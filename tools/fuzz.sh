@@ -30,7 +30,8 @@ for target in $(cat "$build/fuzz-targets.txt"); do
   else
     echo "   FAILED, see $log"
     tail -n 30 "$log"
-    status=1
+    failed=$((failed + 1))
   fi
 done
-exit $status
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
