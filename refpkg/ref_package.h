@@ -50,7 +50,7 @@ class ReferencePackage {
   std::string path;                   // folder (with trailing backslash) or ZIP file
   std::vector<uint8_t> archiveBytes;  // the whole ZIP file
   bool hasArchive = false;
-  int32_t memberCount = 0;            // 0 = not yet counted
+  int32_t memberCount = 0;            // members in the table, set by BuildIndex
   std::vector<uint32_t> memberTable;  // local header positions, built by BuildIndex
   bool indexBuilt = false;
 
