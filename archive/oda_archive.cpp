@@ -185,13 +185,11 @@ int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t 
 
   int32_t count = int32_t(GetU32LE(header + 8));
   int32_t entrySize = int32_t(GetU32LE(header + 12));
-  r.Seek(8, "record count");
-  if (count < 0) r.FailWith("record count", "is negative");
+  if (count < 0) r.FailAt(8, "record count", "is negative");
   if (count > 0) {
-    r.Seek(12, "index entry size");
-    if (entrySize < kKeptEntrySize) r.FailWith("index entry size", "is smaller than 140 bytes");
-    r.Seek(kOdaHeaderSize, "index table");
-    if (uint64_t(count) * uint64_t(entrySize) > r.Remaining()) r.Fail("index table");
+    if (entrySize < kKeptEntrySize) r.FailAt(12, "index entry size", "is smaller than 140 bytes");
+    if (uint64_t(count) * uint64_t(entrySize) > r.Size() - kOdaHeaderSize)
+      r.FailAt(kOdaHeaderSize, "index table");
   }
 
   std::vector<OdaIndexEntry> entries;
@@ -206,10 +204,8 @@ int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t 
     entry.name[kOdaNameSize - 1] = '\0';
     entry.offset = r.U32LE("record offset");
     entry.size = r.U32LE("record size");
-    if (uint64_t(entry.offset) + entry.size > r.Size()) {
-      r.Seek(at + 4 + kOdaNameSize, "record offset");
-      r.FailWith(FormatText("record '%s'", entry.name), "lies outside the file");
-    }
+    if (uint64_t(entry.offset) + entry.size > r.Size())
+      r.FailAt(at + 4 + kOdaNameSize, FormatText("record '%s'", entry.name), "lies outside the file");
     entries.push_back(entry);
   }
 
@@ -287,19 +283,16 @@ void OdaArchive::WriteArchive(const char* path) {
   WriteLayout(path, head, table);
 
   size_t written = file->TryWrite(head.data(), head.size());
-  if (written < head.size())
-    ExitWithMessage("ERROR %d writing ODA header to file '%s'.  Halted.\n\n", int(written), path);
+  if (written < head.size()) FatalWriteError(int(written), "ODA header", path);
   written = file->TryWrite(table.data(), table.size());
-  if (written < table.size())
-    ExitWithMessage("ERROR %d writing ODA index table to file '%s'.  Halted.\n\n", int(written),
-                    path);
+  if (written < table.size()) FatalWriteError(int(written), "ODA index table", path);
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < records_.size(); ++i) {
     bytes.clear();
     records_[i].element->write(bytes);
     CheckRecordSize(bytes.size(), records_[i].entry.size, records_[i].entry.name);
     if (file->TryWrite(bytes.data(), bytes.size()) < bytes.size())
-      ExitWithMessage("ERROR %d writing ODA record %d to file '%s'.  Halted.\n\n", 1, int(i), path);
+      FatalWriteError(1, FormatText("ODA record %d", int(i)), path);
   }
   file->Close();
 }

@@ -188,7 +188,7 @@ int32_t ActionNameList::Parse(const char* member, const char* data, int32_t leng
   name = CapText(member);
   int32_t lines = CountTextLines(reinterpret_cast<const uint8_t*>(data), length);
   if (lines > kMaxListLines) {
-    ShowMessage("ERROR!  Invalid number of actions in '%s'.\n", name.c_str());
+    ShowError("Invalid number of actions in '%s'.", name.c_str());
     return -1;
   }
   std::string keptName = name;

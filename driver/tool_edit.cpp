@@ -57,7 +57,8 @@ std::string OutputPathFor(const std::string& out, int32_t n) {
   return out.substr(0, dot) + "-" + std::to_string(n) + out.substr(dot);
 }
 
-// Runs the statement on the state's current line; false after a reported error.
+// Runs the statement on the state's current line; false after a reported error,
+// also one after which the command went on.
 bool RunStatement(ScriptState& state, PtrArray<MotionData>& motions) {
   std::string keyword;
   if (!NextWord(state, keyword)) return true;
@@ -70,7 +71,7 @@ bool RunStatement(ScriptState& state, PtrArray<MotionData>& motions) {
     ScriptError(state, "Action motion not defined");
     return false;
   }
-  return command(motions, state);
+  return command(motions, state) && state.errorCount == 0;
 }
 
 bool RunLines(ScriptState& state, const uint8_t* text, int32_t size, PtrArray<MotionData>& motions,

@@ -130,6 +130,7 @@ int32_t LookupScriptOption(ScriptState& state, const char* word, const OptionEnt
   return 0;
 }
 
-void ScriptError(const ScriptState& state, const char* message) {
+void ScriptError(ScriptState& state, const char* message) {
+  ++state.errorCount;
   ShowMessage("\nERROR in '%s', line %d!  %s\n", state.fileName.c_str(), state.lineNumber, message);
 }

@@ -19,6 +19,7 @@ struct ScriptState {
   int32_t cursor = 0;    // index of the next unread character of line
   int32_t lineNumber = 0;  // lines read so far; the first line is line 1
   std::string fileName;  // the script's base name, for error reports
+  int32_t errorCount = 0;  // errors reported, also by commands that go on after one
 };
 
 // Reads the next line of `text` starting at `offset` (advanced past the line and
@@ -43,4 +44,4 @@ int32_t ReadRelativeValue(ScriptState& state, int32_t base);
 // The row's code, or "Unknown option '%s'" reported and 0.
 int32_t LookupScriptOption(ScriptState& state, const char* word, const OptionEntry* table);
 // Prints the error with the script's name and line; the caller decides what stops.
-void ScriptError(const ScriptState& state, const char* message);
+void ScriptError(ScriptState& state, const char* message);

@@ -25,6 +25,7 @@ int32_t InterpolatedValue(int64_t va, int64_t vb, int64_t offset, int64_t span) 
 
 void MotionData::DuplicateKeyframe(int32_t i) {
   if (i < 0 || i >= keyframeCount) return;
+  if (keyframeCount >= kMaxKeyframes) MotionTooLarge();
   ReserveKeyframes(keyframeCount);
   std::copy_backward(keyframes.begin() + i, keyframes.begin() + keyframeCount,
                      keyframes.begin() + keyframeCount + 1);
@@ -39,6 +40,8 @@ void MotionData::DeleteKeyframe(int32_t i) {
 
 void MotionData::CopyKeyframe(int32_t s, int32_t d) {
   if (s < 0 || s >= keyframeCount || d < 0) return;
+  // Slot d becomes keyframe d once the caller counts it.
+  if (d >= kMaxKeyframes) MotionTooLarge();
   ReserveKeyframes(d);
   keyframes[size_t(d)] = keyframes[size_t(s)];
 }

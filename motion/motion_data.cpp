@@ -118,9 +118,13 @@ void MotionData::ResolveJoints(const char* context) {
   }
 }
 
+void MotionTooLarge() {
+  FatalError("ERROR: Motion too large (%d keyframes maximum).\n", kMaxKeyframes);
+}
+
 void MotionData::ReserveKeyframes(int32_t n) {
   if (n < keyframeCapacity) return;
-  if (n > kMaxKeyframes) FatalError("ERROR: Motion too large (%d keyframes maximum).\n", kMaxKeyframes);
+  if (n > kMaxKeyframes) MotionTooLarge();
   int32_t capacity = n + 32;
   std::vector<KeyframeRecord> grown(static_cast<size_t>(capacity));
   std::copy_n(keyframes.begin(), std::min(keyframeCount, keyframeCapacity), grown.begin());

@@ -69,7 +69,8 @@ class MotionData : public DataElement {
   void Assign(const MotionData& other);
   // Rebuilds the slot map from the joint names; context names the motion in messages.
   void ResolveJoints(const char* context);
-  // Room for at least n + 1 keyframes; above kMaxKeyframes the run ends.
+  // Room for at least n + 1 keyframes; n above kMaxKeyframes ends the run. The
+  // spare slot is no licence to grow past the limit: growing checks it itself.
   void ReserveKeyframes(int32_t n);
   // Frame position of keyframe k; -1 when k >= keyframeCount, keyframe 0's for k < 0.
   int32_t KeyframePosition(int32_t k) const;
@@ -140,6 +141,10 @@ class MotionData : public DataElement {
 
 // The largest end position over the motions; 0 when none has a keyframe.
 int32_t LatestEnd(const PtrArray<MotionData>& motions);
+
+// Ends the run: no motion may hold more than kMaxKeyframes keyframes, the most
+// the reader takes back.
+[[noreturn]] void MotionTooLarge();
 
 // A new empty motion appended to the action's motion list.
 MotionData* AddNewMotion(PtrArray<MotionData>& motions);

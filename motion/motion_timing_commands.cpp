@@ -483,7 +483,7 @@ bool MtnReflect(PtrArray<MotionData>& motions, ScriptState& state) {
 
 bool MtnScale(PtrArray<MotionData>& motions, ScriptState& state) {
   double factor = 100.0;
-  if (!AtLineEnd(state) && !ReadNumber(state, factor)) return false;
+  if (!AtLineEnd(state) && !ReadNumber(state, factor)) return ReportError(state, "Expecting scale factor");
   if (factor < 50.0 || factor > 200.0) {
     return ReportError(state, "Invalid scale factor - Must be betwen 50.0 & 200.0");
   }

@@ -11,6 +11,7 @@
 #include "support/bytes.h"
 #include "support/file_io.h"
 #include "support/messages.h"
+#include "support/text.h"
 
 namespace {
 
@@ -72,25 +73,17 @@ uint32_t ReadSectionHeader(ByteReader& r, const LoadSource& from, uint32_t expec
 size_t ReadSectionEnd(ByteReader& r, const LoadSource& from, uint32_t expectedId) {
   size_t start = r.Pos();
   uint32_t length = ReadSectionHeader(r, from, expectedId);
-  if (length > r.Size() - start) {
-    FatalError("%s: motion section %u at offset 0x%zX runs past end of file.", from.name,
-               expectedId, start);
-  }
+  if (length > r.Size() - start) r.FailAt(start, FormatText("motion section %u", expectedId));
   return start + length;
 }
 
-std::string ReadText(ByteReader& r, const LoadSource& from, const char* field, size_t limit) {
+std::string ReadText(ByteReader& r, const char* field, size_t limit) {
   size_t at = r.Pos();
   size_t length = r.U8(field);
-  if (!r.Has(length)) {
-    FatalError("%s: %s at offset 0x%zX runs past end of file.", from.name, field, at);
-  }
+  if (!r.Has(length)) r.FailAt(at, field);
   const uint8_t* text = r.Take(length, field);
   // Longer texts do not fit the motion's fields; cutting them would change the motion.
-  if (length > limit) {
-    FatalError("%s: %s at offset 0x%zX is longer than %zu characters.", from.name, field, at,
-               limit);
-  }
+  if (length > limit) r.FailAt(at, field, FormatText("is longer than %zu characters", limit));
   // A text ends at a zero byte, as everywhere else the program uses it; keeping
   // what follows would make size() count bytes that the writer never writes.
   const void* zero = memchr(text, '\0', length);
@@ -134,9 +127,9 @@ int32_t MotionData::LoadFile(const char* path) {
   FileBlock file;
   int32_t result = file.Read(path);
   if (result == -2) FatalError("Unable to open motion file '%s'.", path);
-  if (result < 0) ExitWithMessage("ERROR %d reading motion file '%s'.  Halted.\n\n", 0, path);
+  if (result < 0) FatalMotionReadError(0, path);
   if (file.size < kOmtnHeaderSize) {
-    ExitWithMessage("ERROR %d reading motion file '%s'.  Halted.\n\n", file.size, path);
+    FatalMotionReadError(file.size, path);
   }
   int32_t count = Load(path, file.data, size_t(file.size), true);
   chunkType = ServoGroupOfName(motionName, chunkType);
@@ -161,9 +154,9 @@ int32_t MotionData::Load(const char* name, const uint8_t* data, size_t size, boo
   }
 
   size_t sectionEnd = ReadSectionEnd(r, from, 1);
-  motionName = ReadText(r, from, "motion name", kMaxMotionText);
-  makerName = ReadText(r, from, "maker name", kMaxMotionText);
-  designCode = ReadText(r, from, "design code", kMaxMotionText);
+  motionName = ReadText(r, "motion name", kMaxMotionText);
+  makerName = ReadText(r, "maker name", kMaxMotionText);
+  designCode = ReadText(r, "design code", kMaxMotionText);
   r.Seek(sectionEnd, "motion joints section");
 
   sectionEnd = ReadSectionEnd(r, from, 2);
@@ -172,13 +165,13 @@ int32_t MotionData::Load(const char* name, const uint8_t* data, size_t size, boo
   // A record slot holds 28 joint values; more would not fit.
   if (joints > kMaxJoints && !fromFile) FatalError("Invalid motion frame record size!");
   if (joints < 0 || joints > kMaxJoints) {
-    FatalError("%s: joint count %d at offset 0x%zX is outside 0 to %d.", name, joints, countAt,
-               kMaxJoints);
+    r.FailAt(countAt, FormatText("joint count %d", joints),
+             FormatText("is outside 0 to %d", kMaxJoints));
   }
   for (std::string& jointName : jointNames) jointName.clear();
   jointCount = int16_t(joints);
   for (int32_t p = 0; p < joints; ++p)
-    jointNames[size_t(p)] = ReadText(r, from, "joint name", kMaxJointName);
+    jointNames[size_t(p)] = ReadText(r, "joint name", kMaxJointName);
   ResolveJoints(name);
   r.Seek(sectionEnd, "motion keyframes section");
 
@@ -186,10 +179,8 @@ int32_t MotionData::Load(const char* name, const uint8_t* data, size_t size, boo
   // records follow.
   ReadSectionHeader(r, from, 3);
   size_t recordSize = RecordSize(joints);
-  if (size_t(count) > r.Remaining() / recordSize) {
-    FatalError("%s: %d keyframe records at offset 0x%zX run past end of file.", name, count,
-               r.Pos());
-  }
+  if (size_t(count) > r.Remaining() / recordSize)
+    r.FailAt(r.Pos(), FormatText("%d keyframe records", count), "run past end of file");
   keyframeCapacity = count + 16;
   keyframes.assign(size_t(keyframeCapacity), KeyframeRecord());
   keyframeCount = count;

@@ -5,6 +5,7 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,7 @@ struct ReferencePackage::MemberInfo {
   uint32_t compressedSize = 0;
   uint32_t uncompressedSize = 0;
   std::string name;  // as stored (cut where the file ends)
+  bool nameWhole = false;  // the whole stored name lies inside the file
   size_t dataAt = 0;
   size_t next = 0;       // where the next local header would start
   bool damaged = false;  // header, name, extra field or data run past the end
@@ -69,10 +71,9 @@ void ReferencePackage::Reset() {
   memberTable.clear();
   indexBuilt = false;
   centralSizes_.clear();
+  centralHeaders_.clear();
   centralLoaded_ = false;
   nameIndex_.clear();
-  walkDamaged_ = false;
-  damagedName_.clear();
 }
 
 int32_t ReferencePackage::OpenDirectory(const char* directory) {
@@ -103,16 +104,17 @@ int32_t ReferencePackage::OpenZip(const char* file) {
   return size;
 }
 
-// The central directory is read only for the sizes of members that carry them in
-// a trailing data descriptor; a damaged directory just gives no sizes.
+// The central directory gives the sizes of members that carry them in a trailing
+// data descriptor, and where the members behind a damaged one start. A damaged
+// directory just gives nothing more.
 void ReferencePackage::LoadCentralDirectory() {
   if (centralLoaded_) return;
   centralLoaded_ = true;
-  const uint8_t* data = archiveBytes.data();
-  size_t size = archiveBytes.size();
-  if (size < kEndRecordSize) return;
-  size_t lowest = size - kEndRecordSize > 0xFFFF ? size - kEndRecordSize - 0xFFFF : 0;
-  size_t end = size - kEndRecordSize;
+  ByteReader r(archiveBytes.data(), archiveBytes.size(), path);
+  if (r.Size() < kEndRecordSize) return;
+  const uint8_t* data = r.Data();
+  size_t lowest = r.Size() - kEndRecordSize > 0xFFFF ? r.Size() - kEndRecordSize - 0xFFFF : 0;
+  size_t end = r.Size() - kEndRecordSize;
   while (GetU32LE(data + end) != kEndRecordSignature) {
     if (end == lowest) return;
     --end;
@@ -125,15 +127,24 @@ void ReferencePackage::LoadCentralDirectory() {
   size_t limit = size_t(directoryAt + directorySize);
   size_t pos = size_t(directoryAt);
   for (uint32_t i = 0; i < entries; ++i) {
-    if (limit - pos < kCentralHeaderSize) return;
+    if (!r.Fits(pos, kCentralHeaderSize) || pos + kCentralHeaderSize > limit) break;
     const uint8_t* h = data + pos;
-    if (GetU32LE(h) != kCentralHeaderSignature) return;
-    uint64_t variable = uint64_t(GetU16LE(h + 28)) + GetU16LE(h + 30) + GetU16LE(h + 32);
-    if (variable > limit - pos - kCentralHeaderSize) return;
+    if (GetU32LE(h) != kCentralHeaderSignature) break;
+    uint32_t header = GetU32LE(h + 42);
     if (GetU16LE(h + 8) & kFlagDescriptor)
-      centralSizes_[GetU32LE(h + 42)] = CentralSizes{GetU32LE(h + 20), GetU32LE(h + 24)};
+      centralSizes_[header] = CentralSizes{GetU32LE(h + 20), GetU32LE(h + 24)};
+    centralHeaders_.push_back(header);
+    uint64_t variable = uint64_t(GetU16LE(h + 28)) + GetU16LE(h + 30) + GetU16LE(h + 32);
+    if (variable > limit - pos - kCentralHeaderSize) break;
     pos += kCentralHeaderSize + size_t(variable);
   }
+  std::sort(centralHeaders_.begin(), centralHeaders_.end());
+}
+
+size_t ReferencePackage::NextListedHeader(size_t pos) {
+  LoadCentralDirectory();
+  auto it = std::upper_bound(centralHeaders_.begin(), centralHeaders_.end(), pos);
+  return it == centralHeaders_.end() ? archiveBytes.size() : *it;
 }
 
 bool ReferencePackage::ReadHeader(size_t pos, MemberInfo& info) {
@@ -147,7 +158,7 @@ bool ReferencePackage::ReadHeader(size_t pos, MemberInfo& info) {
     return true;
   }
   ByteReader r(data, size, path);
-  r.Seek(pos + 6, "general purpose flags");
+  r.Seek(pos + 6, "general purpose flags");  // inside: 30 header bytes are there
   info.flags = r.U16LE("general purpose flags");
   info.method = r.U16LE("compression method");
   r.Skip(8, "modification time and CRC-32");
@@ -158,6 +169,7 @@ bool ReferencePackage::ReadHeader(size_t pos, MemberInfo& info) {
 
   size_t nameFits = nameLength < r.Remaining() ? nameLength : r.Remaining();
   info.name.assign(reinterpret_cast<const char*>(r.Here()), nameFits);
+  info.nameWhole = nameFits == nameLength;
 
   bool sizesFromDirectory = false;
   if (info.flags & kFlagDescriptor) {
@@ -178,10 +190,15 @@ bool ReferencePackage::ReadHeader(size_t pos, MemberInfo& info) {
   }
   info.dataAt = size_t(dataAt);
   info.next = size_t(dataEnd);
-  bool descriptorHere = size - info.next >= 4 && GetU32LE(data + info.next) == kDescriptorSignature;
+  uint32_t behind = r.Fits(info.next, 4) ? GetU32LE(data + info.next) : 0;
+  bool descriptorHere = behind == kDescriptorSignature;
+  // Some writers set the flag but give the sizes in both headers and write no
+  // descriptor; then the next header follows the data directly.
+  bool headerBehind = behind == kLocalHeaderSignature || behind == kCentralHeaderSignature ||
+                      behind == kEndRecordSignature;
   // Without the directory's sizes a descriptor is only stepped over when its
   // signature shows where it is (the writer filled in the local sizes too).
-  if (sizesFromDirectory || ((info.flags & kFlagDescriptor) && descriptorHere)) {
+  if ((sizesFromDirectory && !headerBehind) || ((info.flags & kFlagDescriptor) && descriptorHere)) {
     // Step over the descriptor: 12 bytes, or 16 (24 for large members) behind
     // its optional signature; the candidate followed by a header wins.
     size_t step = 12;
@@ -205,25 +222,23 @@ bool ReferencePackage::ReadHeader(size_t pos, MemberInfo& info) {
 }
 
 void ReferencePackage::ReportDamage(const std::string& member) const {
-  ShowMessage("ERROR!  File '%s' in '%s' runs past the end of the archive.\n", member.c_str(),
-              path.c_str());
+  ShowError("File '%s' in '%s' runs past the end of the archive.", member.c_str(), path.c_str());
 }
 
 int32_t ReferencePackage::Extract(const MemberInfo& info, uint8_t** data, int32_t* size) {
   if (info.method != 0 && (info.method < 6 || info.method > 9)) {
-    ShowMessage("ERROR!  Unsupported compression method (type %d).\n", info.method);
+    ShowError("Unsupported compression method (type %d).", info.method);
     return -1;
   }
   if (info.flags & kFlagEncrypted) {
-    ShowMessage("ERROR!  Cannot decompress encrypted file '%s'.\n", path.c_str());
+    ShowError("Cannot decompress encrypted file '%s'.", path.c_str());
     return -1;
   }
   // Sizes that the member's data cannot hold are refused before anything is allocated.
   uint64_t most =
       info.method == 0 ? info.compressedSize : info.compressedSize * kMaxInflateRatio + 1024;
   if (info.uncompressedSize > most || info.uncompressedSize > uint32_t(INT32_MAX - kReadPadding)) {
-    ShowMessage("ERROR!  File '%s' in '%s' has impossible sizes.\n", info.name.c_str(),
-                path.c_str());
+    ShowError("File '%s' in '%s' has impossible sizes.", info.name.c_str(), path.c_str());
     return -1;
   }
   int32_t length = int32_t(info.uncompressedSize);
@@ -241,11 +256,13 @@ int32_t ReferencePackage::Extract(const MemberInfo& info, uint8_t** data, int32_
       stream.next_out = buffer;
       stream.avail_out = uInt(length);
       int result = inflate(&stream, Z_FINISH);
-      ok = result == Z_STREAM_END && stream.total_out > 0;
+      // A stream that ends properly with nothing in it is an empty member; a
+      // member that declares bytes must give at least one.
+      ok = result == Z_STREAM_END && (stream.total_out > 0 || length == 0);
       inflateEnd(&stream);
     }
     if (!ok) {
-      ShowMessage("ERROR!  Decompression of file '%s' failed.\n", path.c_str());
+      ShowError("Decompression of file '%s' failed.", path.c_str());
       std::free(buffer);
       return -1;
     }
@@ -262,7 +279,7 @@ int32_t ReferencePackage::ReadDirectoryMember(const char* name, uint8_t** data, 
 int32_t ReferencePackage::ReadZipMember(int32_t start, const char* name, uint8_t** data,
                                         int32_t* size) {
   if (archiveBytes.size() < kLocalHeaderSize) {
-    ShowMessage("ERROR!  Compressed file '%s' is too short.\n", path.c_str());
+    ShowError("Compressed file '%s' is too short.", path.c_str());
     return -1;
   }
   MemberInfo info;
@@ -272,12 +289,12 @@ int32_t ReferencePackage::ReadZipMember(int32_t start, const char* name, uint8_t
   if (start == 0 && !wanted) {
     BuildIndex();
     auto it = nameIndex_.find(FoldName(name, std::strlen(name)));
-    if (it != nameIndex_.end() && ReadHeader(it->second, info)) return Extract(info, data, size);
-    if (walkDamaged_) {
-      ReportDamage(damagedName_);
-    } else {
-      ShowMessage("ERROR!  File '%s' not found in '%s'.\n", name, path.c_str());
+    if (it != nameIndex_.end() && ReadHeader(it->second, info)) {
+      if (!info.damaged) return Extract(info, data, size);
+      ReportDamage(info.name);
+      return -1;
     }
+    ShowError("File '%s' not found in '%s'.", name, path.c_str());
     return -1;
   }
 
@@ -290,7 +307,7 @@ int32_t ReferencePackage::ReadZipMember(int32_t start, const char* name, uint8_t
     if (wanted || SamePath(info.name.c_str(), name)) return Extract(info, data, size);
     pos = info.next;
   }
-  if (!wanted) ShowMessage("ERROR!  File '%s' not found in '%s'.\n", name, path.c_str());
+  if (!wanted) ShowError("File '%s' not found in '%s'.", name, path.c_str());
   return -1;
 }
 
@@ -307,57 +324,50 @@ void ReferencePackage::ReadRequiredMember(const char* name, uint8_t** data, int3
   int32_t result = ReadMember(0, name, data, size);
   if (result >= 0) return;
   if (isDirectory && result == -2)
-    ShowMessage("ERROR!  File '%s' not found in '%s'.\n", name, path.c_str());
+    ShowError("File '%s' not found in '%s'.", name, path.c_str());
   if (isDirectory && result == -3) FatalReadError(result, name);
   ExitFailure();
 }
 
 int32_t ReferencePackage::MemberName(uint32_t header, char* out) const {
   out[0] = '\0';
-  const uint8_t* data = archiveBytes.data();
-  size_t size = archiveBytes.size();
-  if (header > size || size - header < kLocalHeaderSize) return -1;
-  size_t length = GetU16LE(data + header + 26);
-  if (length > size - header - kLocalHeaderSize) return -1;
+  ByteReader r(archiveBytes.data(), archiveBytes.size(), path);
+  if (!r.Fits(header, kLocalHeaderSize)) return -1;
+  size_t length = GetU16LE(r.Data() + header + 26);
+  if (!r.Fits(header + kLocalHeaderSize, length)) return -1;
   size_t kept = length < size_t(kMaxTextLength) ? length : size_t(kMaxTextLength);
-  std::memcpy(out, data + header + kLocalHeaderSize, kept);
+  std::memcpy(out, r.Data() + header + kLocalHeaderSize, kept);
   out[kept] = '\0';
   return int32_t(length);
 }
 
 int32_t ReferencePackage::CountMembers() {
   if (!hasArchive) return -1;
-  if (memberCount == 0) {
-    MemberInfo info;
-    size_t pos = 0;
-    while (ReadHeader(pos, info) && !info.damaged) {
-      ++memberCount;
-      pos = info.next;
-    }
-  }
+  BuildIndex();
   return memberCount;
 }
 
+// Walks the local headers from the start. A member that runs past the end is
+// kept when its whole name is there, so that reading it reports the damage; the
+// walk goes on at the next member the central directory names, so one damaged
+// member hides no other.
 bool ReferencePackage::BuildIndex() {
-  if (indexBuilt) return !walkDamaged_;
-  if (CountMembers() < 0) return false;
+  if (indexBuilt) return true;
+  if (!hasArchive) return false;
   memberTable.clear();
-  memberTable.reserve(size_t(memberCount) + 16);
   nameIndex_.clear();
   MemberInfo info;
   size_t pos = 0;
   while (ReadHeader(pos, info)) {
-    if (info.damaged) {
-      walkDamaged_ = true;
-      damagedName_ = info.name;
-      break;
+    if (!info.damaged || info.nameWhole) {
+      memberTable.push_back(uint32_t(pos));
+      nameIndex_.emplace(FoldName(info.name.data(), info.name.size()), uint32_t(pos));
     }
-    memberTable.push_back(uint32_t(pos));
-    nameIndex_.emplace(FoldName(info.name.data(), info.name.size()), uint32_t(pos));
-    pos = info.next;
+    pos = info.damaged ? NextListedHeader(pos) : info.next;
   }
+  memberCount = int32_t(memberTable.size());
   indexBuilt = true;
-  return !walkDamaged_;
+  return true;
 }
 
 int32_t ReferencePackage::ListMembers(const char* pattern, std::vector<std::string>* list) {
@@ -373,10 +383,7 @@ int32_t ReferencePackage::ListMembers(const char* pattern, std::vector<std::stri
     }
     return count;
   }
-  if (!BuildIndex()) {
-    if (walkDamaged_) ReportDamage(damagedName_);
-    return -1;
-  }
+  if (!BuildIndex()) return -1;
   char name[kTextBufferSize];
   for (uint32_t header : memberTable) {
     // The rest of the program holds names of at most 255 characters; longer

@@ -31,14 +31,16 @@ class ReferencePackage {
 
   // Number of members matching the wildcard pattern; with `list`, their names too
   // (ZIP: stored names in archive order; folder: DirectoryPart(pattern) + name).
-  // -1 when the ZIP member table cannot be built.
+  // A damaged ZIP member is listed when its whole name is there; reading it
+  // then reports the damage. -1 without archive bytes.
   int32_t ListMembers(const char* pattern, std::vector<std::string>* list);
   // Copies the name of the member whose local header is at `header` into `out`
   // (room for 256 bytes; longer names are cut) and returns the stored length, or -1.
   int32_t MemberName(uint32_t header, char* out) const;
-  // Members found by walking the local headers; -1 without archive bytes.
+  // Members of the table BuildIndex makes; -1 without archive bytes.
   int32_t CountMembers();
-  // Records the position of every member's local header, once.
+  // Records the position of every member's local header, once; false without
+  // archive bytes.
   bool BuildIndex();
 
   // Back to the empty state (no package, nothing in memory).
@@ -48,7 +50,7 @@ class ReferencePackage {
   std::string path;                   // folder (with trailing backslash) or ZIP file
   std::vector<uint8_t> archiveBytes;  // the whole ZIP file
   bool hasArchive = false;
-  int32_t memberCount = 0;            // 0 = not yet counted
+  int32_t memberCount = 0;            // members in the table, set by BuildIndex
   std::vector<uint32_t> memberTable;  // local header positions, built by BuildIndex
   bool indexBuilt = false;
 
@@ -62,18 +64,20 @@ class ReferencePackage {
   bool ReadHeader(size_t pos, MemberInfo& info);
   int32_t Extract(const MemberInfo& info, uint8_t** data, int32_t* size);
   void LoadCentralDirectory();
+  // The first local header position behind pos that the central directory
+  // names; the archive size when there is none.
+  size_t NextListedHeader(size_t pos);
   int32_t ReadDirectoryMember(const char* name, uint8_t** data, int32_t* size);
   int32_t ReadZipMember(int32_t start, const char* name, uint8_t** data, int32_t* size);
   void ReportDamage(const std::string& member) const;
 
   // Sizes of data-descriptor members by local header position, from the central directory.
   std::unordered_map<uint32_t, CentralSizes> centralSizes_;
+  // Every local header position the central directory names, in order.
+  std::vector<uint32_t> centralHeaders_;
   bool centralLoaded_ = false;
   // First member position for each name folded to upper case and backslashes.
   std::unordered_map<std::string, uint32_t> nameIndex_;
-  // The walk from the start stopped at a member that runs past the end of the file.
-  bool walkDamaged_ = false;
-  std::string damagedName_;
 };
 
 extern ReferencePackage RefPackage;

@@ -57,10 +57,6 @@ void ByteReader::Seek(size_t offset, const char* field) {
   pos_ = offset;
 }
 
-void ByteReader::Fail(const char* field) const {
-  FatalError("%s: %s at offset 0x%zX runs past end of file.", name_.c_str(), field, pos_);
-}
-
-void ByteReader::FailWith(const char* field, const char* reason) const {
-  FatalError("%s: %s at offset 0x%zX %s.", name_.c_str(), field, pos_, reason);
+void ByteReader::FailAt(size_t offset, const char* what, const char* reason) const {
+  FatalError("%s: %s at offset 0x%zX %s.", name_.c_str(), what, offset, reason);
 }

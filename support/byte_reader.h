@@ -13,6 +13,9 @@ class ByteReader {
       : data_(data), size_(size), name_(std::move(name)) {}
 
   bool Has(size_t n) const { return n <= size_ - pos_; }  // pos_ <= size_, so no overflow
+  // Whether n bytes lie at an absolute offset, for readers that pick fields out of
+  // a table without moving the cursor.
+  bool Fits(size_t offset, size_t n) const { return offset <= size_ && n <= size_ - offset; }
   size_t Remaining() const { return size_ - pos_; }
   size_t Pos() const { return pos_; }
   size_t Size() const { return size_; }
@@ -35,9 +38,15 @@ class ByteReader {
   void Seek(size_t offset, const char* field);
 
   // "<name>: <field> at offset 0x<pos> runs past end of file."; exit code 1.
-  [[noreturn]] void Fail(const char* field) const;
+  [[noreturn]] void Fail(const char* field) const { FailAt(pos_, field); }
   // A fatal error naming the file and the field, with a reason of the caller's.
-  [[noreturn]] void FailWith(const char* field, const char* reason) const;
+  [[noreturn]] void FailWith(const char* field, const char* reason) const {
+    FailAt(pos_, field, reason);
+  }
+  // The same for a field found away from the cursor (a table entry, a section
+  // named by an offset), so nothing seeks back just to report.
+  [[noreturn]] void FailAt(size_t offset, const char* what,
+                           const char* reason = "runs past end of file") const;
 
  private:
   const uint8_t* data_;

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kMessageBufferSize = 256;
+constexpr const char* kErrorLeadIn = "ERROR!  ";
 
 void WriteFormatted(const char* format, va_list args) {
   char buffer[kMessageBufferSize];
@@ -40,13 +41,22 @@ void ShowWarning(const char* format, ...) {
 }
 
 void FatalError(const char* format, ...) {
-  ShowMessage("ERROR!  ");
+  ShowMessage("%s", kErrorLeadIn);
   va_list args;
   va_start(args, format);
   WriteFormatted(format, args);
   va_end(args);
   ShowMessage("  Halted.\n\n");
   ExitFailure();
+}
+
+void ShowError(const char* format, ...) {
+  ShowMessage("%s", kErrorLeadIn);
+  va_list args;
+  va_start(args, format);
+  WriteFormatted(format, args);
+  va_end(args);
+  ShowMessage("\n");
 }
 
 void FatalOutOfMemory() { FatalError("Insufficent memory available!"); }
@@ -61,6 +71,14 @@ void ExitWithMessage(const char* format, ...) {
 
 void FatalReadError(int code, const char* path) {
   ExitWithMessage("ERROR %d reading file '%s'.  Halted.\n\n", code, path);
+}
+
+void FatalMotionReadError(int code, const char* path) {
+  ExitWithMessage("ERROR %d reading motion file '%s'.  Halted.\n\n", code, path);
+}
+
+void FatalWriteError(int code, const char* what, const char* path) {
+  ExitWithMessage("ERROR %d writing %s to file '%s'.  Halted.\n\n", code, what, path);
 }
 
 namespace {

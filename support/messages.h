@@ -10,11 +10,19 @@ void ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ShowWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "ERROR!  ", the text, "  Halted.\n\n"; exit code 1.
 [[noreturn]] void FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "ERROR!  ", the text and a line feed; the run goes on and the caller decides.
+void ShowError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void FatalOutOfMemory();
 // Prints a complete line of its own and ends the run with exit code 1.
 [[noreturn]] void ExitWithMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The complete error lines the program prints of its own, one helper each.
 // "ERROR %d reading file '%s'.  Halted.\n\n"
 [[noreturn]] void FatalReadError(int code, const char* path);
+// "ERROR %d reading motion file '%s'.  Halted.\n\n"
+[[noreturn]] void FatalMotionReadError(int code, const char* path);
+// "ERROR %d writing <what> to file '%s'.  Halted.\n\n", what being "ODA header",
+// "ODA index table" or "ODA record <n>".
+[[noreturn]] void FatalWriteError(int code, const char* what, const char* path);
 
 // Zero-filled heap block, released with free(); a negative size is a fatal error.
 void* AllocZeroed(int32_t size);

@@ -228,3 +228,39 @@ TEST_F(BuildPipelineTest, ProgramReportsMissingPackageAndMembers) {
     EXPECT_EQ(c.expected, output.substr(start));
   }
 }
+
+// A damaged member of a ZIP package hides no other: the index behind it is still
+// taken; a damaged index itself ends the run with its message, not with an
+// empty index.
+TEST_F(BuildPipelineTest, DamagedZipMemberHidesNoOther) {
+  const struct {
+    const char* damaged;  // the member put first and given sizes past the end
+    bool fatal;
+  } kCases[] = {{"210/BROKEN.UAC", false}, {"210/ERS-210.MWC", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.damaged);
+    std::vector<Member> members = {{c.damaged, "broken"}};
+    for (const Member& m : kGoodPackage) {
+      if (m.name != c.damaged) members.push_back(m);
+    }
+    std::vector<uint8_t> image = StoredZip(members);
+    SetU32LE(image, 18, 100000);  // the first member's compressed size
+    TempDir dir;
+    WriteHostFile(dir.File("KORBAS.ZIP"), image);
+    SetUp();
+    BuildOptions.platformName = "210";
+    BuildOptions.platformNumber = 210;
+    BuildOptions.refDir = dir.Backslashed() + "\\";
+    std::string output;
+    EXPECT_EQ(c.fatal, testing_support::EndsFatally([] { LoadReferenceData(); }, &output));
+    if (c.fatal) {
+      EXPECT_EQ(std::string(kPhases) + "ERROR!  File '210/ERS-210.MWC' in '" + dir.Backslashed() +
+                    "\\KORBAS.ZIP' runs past the end of the archive.\n",
+                output);
+    } else {
+      EXPECT_EQ(std::string(kPhases) + "Reading required action list...\n", output);
+      ASSERT_NE(nullptr, ActionIndex);
+      EXPECT_EQ(24001, ActionIndex->FindIdByRecordName("walk_mtn24001"));
+    }
+  }
+}

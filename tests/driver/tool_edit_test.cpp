@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "motion/motion_data.h"
+#include "support/build_options.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
@@ -191,4 +192,38 @@ TEST_F(ToolEdit, UsageErrors) {
   EXPECT_EQ(1, run.code);
   EXPECT_EQ("ERROR!  Unable to open file '" + dir.File("missing.txt") + "'.  Halted.\n\n", run.output);
   EXPECT_FALSE(HostFileExists(Out()));
+}
+
+// A statement that reports an error but lets the command go on still fails the
+// run: the exit code is 1 and no motion is written. Run in-process.
+TEST_F(ToolEdit, AnErrorThatLetsTheCommandGoOnStillWritesNothing) {
+  const std::string kMismatch = "MTN_SERVOTYPE internal error.  Servo group mismatch.";
+  testing_support::WriteHostFile(dir.File("cmds.txt"),
+                                 "MTN_SERVOTYPE -mouth -head_axis\nMTN_RENAME -full a_x\n"
+                                 "MTN_SERVOTYPE -mouth\nMTN_INSERT 0 1\n");
+  const struct {
+    std::vector<std::string> statements;
+    std::string output;
+  } kCases[] = {
+      {{"-e", "MTN_SERVOTYPE -mouth -head_axis", "-e", "MTN_RENAME -full a_x", "-e",
+        "MTN_SERVOTYPE -mouth", "-e", "MTN_INSERT 0 1"},
+       "\nERROR in '-e', line 3!  " + kMismatch + "\n"},
+      {{"-f", dir.File("cmds.txt")}, "\nERROR in 'cmds.txt', line 3!  " + kMismatch + "\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    ResetBuildOptions();
+    std::vector<std::string> arguments = {"edit", "--model", "210", In(), Out()};
+    arguments.insert(arguments.end(), c.statements.begin(), c.statements.end());
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    int code = 0;
+    std::string output;
+    EXPECT_FALSE(testing_support::EndsFatally(
+        [&] { code = RunEditCommand(int(argv.size()), argv.data()); }, &output));
+    EXPECT_EQ(1, code);
+    EXPECT_EQ(c.output, output);
+    EXPECT_FALSE(HostFileExists(Out()));
+    EXPECT_FALSE(HostFileExists(Out("out-2.mtn")));
+  }
 }

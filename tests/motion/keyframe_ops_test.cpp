@@ -268,4 +268,48 @@ TEST_F(KeyframeOps, LatestEnd) {
   delete b;
 }
 
+// Every growth of a motion stops at the number of keyframes the loader accepts,
+// so whatever is written can be read back.
+TEST_F(KeyframeOps, GrowthStopsAtTheKeyframeLimit) {
+  const std::string kTooLarge = "ERROR!  ERROR: Motion too large (16000 keyframes maximum).\n  Halted.\n\n";
+  // Keyframes two frames apart, so every odd time lies between two of them.
+  auto fill = [](MotionData& motion, int32_t count) {
+    std::vector<std::vector<int32_t>> frames(size_t(count), std::vector<int32_t>{1, 5});
+    frames[0][0] = 0;
+    FillMotion(motion, "a_x#y", 210, {4}, frames);
+  };
+  const struct {
+    const char* what;
+    int32_t count;  // keyframes before the operation
+    void (*grow)(MotionData&);
+    bool fatal;
+  } kCases[] = {
+      {"duplicate at the limit", 16000, [](MotionData& m) { m.DuplicateKeyframe(0); }, true},
+      {"split at the limit", 16000, [](MotionData& m) { m.EnsureKeyframeAt(1); }, true},
+      {"copy behind the last slot", 16000, [](MotionData& m) { m.CopyKeyframe(0, 16000); }, true},
+      {"copy far behind", 100, [](MotionData& m) { m.CopyKeyframe(0, 20000); }, true},
+      {"existing keyframe at the limit", 16000, [](MotionData& m) { m.EnsureKeyframeAt(2); }, false},
+      {"copy over the last slot", 16000, [](MotionData& m) { m.CopyKeyframe(0, 15999); }, false},
+      {"split up to the limit", 15999, [](MotionData& m) { m.EnsureKeyframeAt(1); }, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    MotionData motion;
+    fill(motion, c.count);
+    std::string output;
+    EXPECT_EQ(c.fatal, testing_support::EndsFatally([&] { c.grow(motion); }, &output));
+    EXPECT_EQ(c.fatal ? kTooLarge : "", output);
+    EXPECT_LE(motion.keyframeCount, kMaxKeyframes);
+  }
+
+  // A motion grown to the limit reads back whole.
+  MotionData grown;
+  fill(grown, 15999);
+  grown.DuplicateKeyframe(0);
+  std::vector<uint8_t> image;
+  grown.write(image);
+  MotionData loaded;
+  EXPECT_EQ(16000, loaded.LoadImage("GROWN", image.data(), int32_t(image.size())));
+}
+
 }  // namespace

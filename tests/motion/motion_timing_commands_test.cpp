@@ -172,11 +172,15 @@ TEST(MotionTimingCommands, UnknownJointOptionIsReportedTwice) {
             action.output);
 }
 
-TEST(MotionTimingCommands, ScaleFailsSilentlyOnAWordThatIsNoNumber) {
-  Action action;
-  AddStandard(action, {0, 10});
-  EXPECT_FALSE(action.Run("MTN_SCALE fast"));
-  EXPECT_EQ("", action.output);
+TEST(MotionTimingCommands, ScaleReportsAWordThatIsNoNumber) {
+  for (const char* line : {"MTN_SCALE fast", "MTN_SCALE 1e2", "MTN_SCALE 150%", "MTN_SCALE +150"}) {
+    SCOPED_TRACE(line);
+    Action action;
+    AddStandard(action, {0, 10});
+    EXPECT_FALSE(action.Run(line));
+    EXPECT_EQ(ErrorText("Expecting scale factor"), action.output);
+    EXPECT_EQ((std::vector<int>{0, 10}), Positions(action[0]));
+  }
 }
 
 TEST(MotionTimingCommands, SetAndDeltaMakeTheKeyframeTheyNeed) {

@@ -137,7 +137,7 @@ TEST_F(RefPackageTest, ExtractionMessages) {
       {"ENC0", nullptr, encrypted},
       {"ENC8", nullptr, encrypted},
       {"ENC12", nullptr, unsupported},
-      {"EMPTY.DEF", nullptr, failed},  // inflates to nothing
+      {"EMPTY.DEF", "", ""},  // a stream that ends at once: an empty member
       {"EMPTY", "", ""},
       {"LARGE", nullptr, failed},  // more than its declared size
       {"GARBAGE", nullptr, failed},
@@ -251,10 +251,11 @@ TEST_F(RefPackageTest, MemberRunningPastTheEndIsRefused) {
   EXPECT_EQ(-1, Read("B.MWC", &content, &message));
   EXPECT_EQ(damaged, message);
   EXPECT_EQ(-1, Read("C", &content, &message));
-  EXPECT_EQ(damaged, message);
+  EXPECT_EQ("ERROR!  File 'C' not found in '" + zipPath_ + "'.\n", message);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(-1, RefPackage.ListMembers("*", nullptr));
-  EXPECT_EQ(damaged, testing::internal::GetCapturedStdout());
+  int32_t listed = RefPackage.ListMembers("*", nullptr);
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(2, listed);
   // A stored member that claims more than its data holds.
   image = BuildZip({{"S", Bytes("abc")}});
   SetU32LE(image, 22, 4);
@@ -450,6 +451,127 @@ TEST_F(LocateTest, NothingFound) {
       },
       testing::ExitedWithCode(1),
       "^ERROR!  KORBAS not found in specified directory.  Halted.\n\n$");
+}
+
+// One damaged member hides no other: the intact ones are listed and read, only
+// the damaged one (listed when its name is whole) fails with its message, and a
+// missing name is reported as missing.
+TEST_F(RefPackageTest, DamagedMemberHidesNoOther) {
+  std::vector<ZipMember> members = {{"210/A.UAC", Bytes("first")},
+                                    {"210/ERS-210.MWC", Bytes("index"), 8},
+                                    {"210/C.UAC", Bytes("third")}};
+  size_t second = 30 + 9 + 5;  // local header of the index
+  std::vector<uint8_t> sizesPastEnd = BuildZip(members);
+  SetU32LE(sizesPastEnd, second + 18, 100000);  // compressed size
+  std::vector<uint8_t> cutShort = BuildZip(members, false);
+  cutShort.resize(second + 30 + 15 + 2);  // inside the index's data
+  const struct {
+    const char* what;
+    std::vector<uint8_t> image;
+    std::vector<std::string> listed;
+    const char* third;  // content of the third member, null when it is gone
+  } kCases[] = {
+      {"sizes past the end", sizesPastEnd, {"210/A.UAC", "210/ERS-210.MWC", "210/C.UAC"}, "third"},
+      {"cut short", cutShort, {"210/A.UAC", "210/ERS-210.MWC"}, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    OpenImage(c.image);
+    std::string damaged =
+        "ERROR!  File '210/ERS-210.MWC' in '" + zipPath_ + "' runs past the end of the archive.\n";
+    std::vector<std::string> names;
+    testing::internal::CaptureStdout();
+    int32_t listed = RefPackage.ListMembers("*", &names);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(int32_t(c.listed.size()), listed);
+    EXPECT_EQ(c.listed, names);
+    EXPECT_EQ(1, RefPackage.ListMembers("210\\ERS-210.MWC", nullptr));
+    std::string content;
+    std::string message;
+    EXPECT_GT(Read("210\\a.uac", &content, &message), 0);
+    EXPECT_EQ("first", content);
+    EXPECT_EQ(-1, Read("210\\ERS-210.MWC", &content, &message));
+    EXPECT_EQ(damaged, message);
+    if (c.third != nullptr) {
+      EXPECT_GT(Read("210\\C.UAC", &content, &message), 0);
+      EXPECT_EQ(c.third, content);
+    } else {
+      EXPECT_EQ(-1, Read("210\\C.UAC", &content, &message));
+      EXPECT_EQ("ERROR!  File '210\\C.UAC' not found in '" + zipPath_ + "'.\n", message);
+    }
+    EXPECT_EQ(-1, Read("NONE", &content, &message));
+    EXPECT_EQ("ERROR!  File 'NONE' not found in '" + zipPath_ + "'.\n", message);
+  }
+}
+
+// The data-descriptor flag set by a writer that put the sizes in both headers and
+// no descriptor behind the data: the next header follows the data directly.
+TEST_F(RefPackageTest, DescriptorFlagWithoutADescriptor) {
+  std::vector<ZipMember> members = {{"A", Bytes("first"), 8}, {"B", Bytes("second")}, {"C", Bytes("third"), 8}};
+  for (bool central : {true, false}) {
+    SCOPED_TRACE(central ? "with central directory" : "without central directory");
+    std::vector<uint8_t> image = BuildZip(members, central);
+    // Set the flag on A and B in the local headers and in the central directory.
+    for (size_t pos = 0; pos + 4 <= image.size(); ++pos) {
+      uint32_t signature = GetU32LE(image.data() + pos);
+      if (signature != 0x04034B50 && signature != 0x02014B50) continue;
+      size_t flags = pos + (signature == 0x04034B50 ? 6 : 8);
+      size_t nameAt = pos + (signature == 0x04034B50 ? 30 : 46);
+      if (image[nameAt] == 'C') continue;
+      image[flags] |= 0x08;
+    }
+    OpenImage(image);
+    EXPECT_EQ(3, RefPackage.CountMembers());
+    std::vector<std::string> names;
+    EXPECT_EQ(3, RefPackage.ListMembers("*", &names));
+    EXPECT_EQ((std::vector<std::string>{"A", "B", "C"}), names);
+    for (const ZipMember& m : members) {
+      SCOPED_TRACE(m.name);
+      std::string content;
+      EXPECT_GT(Read(m.name.c_str(), &content), 0);
+      EXPECT_EQ(std::string(m.content.begin(), m.content.end()), content);
+    }
+  }
+}
+
+// A deflate stream that ends properly without a byte in it is an empty member (the
+// way Python's zipfile stores one: 03 00); damaged streams still fail.
+TEST_F(RefPackageTest, EmptyDeflatedMember) {
+  auto deflated = [](const char* name, std::vector<uint8_t> raw, int64_t declared) {
+    ZipMember member{name, {}, 8};
+    member.rawData = std::move(raw);
+    member.declaredSize = declared;
+    return member;
+  };
+  std::vector<ZipMember> members = {
+      deflated("FIXED", {0x03, 0x00}, 0),                         // empty final fixed block
+      deflated("STORED", {0x01, 0x00, 0x00, 0xFF, 0xFF}, 0),      // empty final stored block
+      deflated("UNENDED", {0x00, 0x00, 0x00, 0xFF, 0xFF}, 0),     // no final block
+      deflated("BADLENGTH", {0x01, 0x00, 0x00, 0x00, 0x00}, 0),   // stored length check fails
+      deflated("NOTEMPTY", RawDeflate(Bytes("abc")), 0),          // more than it declares
+      deflated("DECLARED", {0x03, 0x00}, 5),                      // declares bytes it lacks
+  };
+  OpenImage(BuildZip(members));
+  std::string failed = "ERROR!  Decompression of file '" + zipPath_ + "' failed.\n";
+  const struct {
+    const char* name;
+    bool empty;  // false: refused with the decompression message
+  } kCases[] = {{"FIXED", true},     {"STORED", true},    {"UNENDED", false},
+                {"BADLENGTH", false}, {"NOTEMPTY", false}, {"DECLARED", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string content = "unchanged";
+    std::string message;
+    int32_t result = Read(c.name, &content, &message);
+    if (c.empty) {
+      EXPECT_GT(result, 0);
+      EXPECT_EQ("", content);
+      EXPECT_EQ("", message);
+    } else {
+      EXPECT_EQ(-1, result);
+      EXPECT_EQ(failed, message);
+    }
+  }
 }
 
 }  // namespace

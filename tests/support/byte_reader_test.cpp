@@ -50,3 +50,37 @@ TEST(ByteReader, EveryReadPastTheEndFailsCleanly) {
         testing::ExitedWithCode(1), "^ERROR!  MOTION.ODA: .* at offset 0x[0-9A-F]+ runs past end of file.  Halted.\n\n$");
   }
 }
+
+// Failures found away from the cursor name their own offset; the cursor stays.
+TEST(ByteReader, FailAtNamesTheOffsetGiven) {
+  const uint8_t image[8] = {};
+  const struct {
+    const char* what;
+    size_t offset;
+    const char* reason;  // null: the default
+    const char* expected;
+  } kCases[] = {
+      {"index table", 0x40, nullptr, "ERROR!  M.ODA: index table at offset 0x40 runs past end of file.  Halted.\n\n"},
+      {"record count", 8, "is negative", "ERROR!  M.ODA: record count at offset 0x8 is negative.  Halted.\n\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ByteReader reader(image, sizeof image, "M.ODA");
+    reader.Skip(3, "start");
+    std::string output;
+    EXPECT_TRUE(testing_support::EndsFatally(
+        [&] { c.reason ? reader.FailAt(c.offset, c.what, c.reason) : reader.FailAt(c.offset, c.what); },
+        &output));
+    EXPECT_EQ(c.expected, output);
+    EXPECT_EQ(3u, reader.Pos());
+  }
+  ByteReader reader(image, sizeof image, "M.ODA");
+  const struct {
+    size_t offset, n;
+    bool fits;
+  } kFits[] = {{0, 8, true}, {8, 0, true}, {4, 4, true}, {4, 5, false}, {9, 0, false}, {1, size_t(-1), false}};
+  for (const auto& f : kFits) {
+    SCOPED_TRACE(testing::Message() << f.offset << " + " << f.n);
+    EXPECT_EQ(f.fits, reader.Fits(f.offset, f.n));
+  }
+}

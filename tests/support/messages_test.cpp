@@ -98,3 +98,27 @@ TEST(Messages, FatalPathCanBeIntercepted) {
   EXPECT_EQ("fine", output);
   EXPECT_EQ(nullptr, SetFatalHandler(nullptr));
 }
+
+// The complete error lines each come from one helper; only the fatal ones end the run.
+TEST(Messages, NamedErrorLines) {
+  const struct {
+    const char* what;
+    void (*show)();
+    bool fatal;
+    const char* expected;
+  } kCases[] = {
+      {"error that goes on", [] { ShowError("File '%s' not found in '%s'.", "A", "K.ZIP"); }, false,
+       "ERROR!  File 'A' not found in 'K.ZIP'.\n"},
+      {"read", [] { FatalReadError(-3, "X.UAC"); }, true, "ERROR -3 reading file 'X.UAC'.  Halted.\n\n"},
+      {"motion read", [] { FatalMotionReadError(12, "W.MTN"); }, true,
+       "ERROR 12 reading motion file 'W.MTN'.  Halted.\n\n"},
+      {"write", [] { FatalWriteError(1, "ODA record 3", "LED.ODA"); }, true,
+       "ERROR 1 writing ODA record 3 to file 'LED.ODA'.  Halted.\n\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string output;
+    EXPECT_EQ(c.fatal, testing_support::EndsFatally(c.show, &output));
+    EXPECT_EQ(c.expected, output);
+  }
+}
