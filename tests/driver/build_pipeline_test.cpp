@@ -12,7 +12,7 @@
 #include "index/mwc_file.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
-#include "support/bytes.h"
+#include "tests/support/mwc_builder.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/zip_builder.h"
 
@@ -39,23 +39,8 @@ std::vector<uint8_t> StoredZip(const std::vector<Member>& members) {
 }
 
 std::string OneEntryIndex() {
-  std::vector<uint8_t> image;
-  PutBytes(image, "MWCM", 4);
-  PutU32LE(image, 1);
-  PutU32LE(image, 1);
-  PutU32LE(image, 1);
-  PutBytes(image, "MCID", 4);
-  PutU32LE(image, 24001);
-  PutU32LE(image, 1);
-  PutBytes(image, "CMAC", 4);
-  PutU32LE(image, 0x1010);
-  PutU32LE(image, 1);
-  PutU32LE(image, 0);
-  PutU32LE(image, 0);
-  PutU16LE(image, 1);
-  PutU16LE(image, 0);
-  PutU8(image, 13);
-  PutBytes(image, "walk_mtn24001", 13);
+  std::vector<uint8_t> image =
+      testing_support::MwcImage().Chunk(24001, {{0x1010, 1, 0, "walk_mtn24001", 0, 1, 0}}).Build();
   return std::string(image.begin(), image.end());
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/bytes.h"
+#include "tests/support/mwc_builder.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::RunCommand;
@@ -17,31 +17,10 @@ using testing_support::WriteHostFile;
 namespace {
 
 std::vector<uint8_t> TwoChunkIndex() {
-  std::vector<uint8_t> image;
-  PutBytes(image, "MWCM", 4);
-  PutU32LE(image, 1);
-  PutU32LE(image, 2);
-  PutU32LE(image, 2);
-  const struct {
-    int32_t mwcid;
-    uint32_t chunkType;
-    const char* name;
-  } kChunks[] = {{24001, 0x1010, "walk_mtn24001"}, {29001, 0x3050, "led29001"}};
-  for (const auto& c : kChunks) {
-    PutBytes(image, "MCID", 4);
-    PutU32LE(image, uint32_t(c.mwcid));
-    PutU32LE(image, 1);
-    PutBytes(image, "CMAC", 4);
-    PutU32LE(image, c.chunkType);
-    PutU32LE(image, 2);           // repeat count
-    PutU32LE(image, 16);          // start
-    PutU32LE(image, 0xABCDEF01);  // extra
-    PutU16LE(image, 0xFFFF);      // extraA
-    PutU16LE(image, 3);           // extraB
-    PutU8(image, uint8_t(strlen(c.name)));
-    PutBytes(image, c.name, strlen(c.name));
-  }
-  return image;
+  return testing_support::MwcImage()
+      .Chunk(24001, {{0x1010, 2, 16, "walk_mtn24001", 0xABCDEF01, -1, 3}})
+      .Chunk(29001, {{0x3050, 2, 16, "led29001", 0xABCDEF01, -1, 3}})
+      .Build();
 }
 
 const char kIndexText[] =

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 
+#include "driver/tool.h"
 #include "motion/motion_data.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
@@ -135,18 +138,37 @@ TEST(ToolMotion, DamagedFilesEndWithAMessage) {
   EXPECT_EQ(1, RunCommand(Tool("dump " + dir.File("NONE.MTN")), output));
   EXPECT_NE(std::string::npos, output.find("ERROR!  Unable to open file")) << output;
 
-  // Every shorter length, and random bytes, in one shell loop: each run must end
-  // with exit code 1 and an error line (a crash gives another code).
-  std::string script =
-      "cd " + dir.Path() + " && for n in $(seq 0 " + std::to_string(full.size() - 1) +
-      "); do head -c $n FULL.MTN > CUT.MTN; " + VORTANEX_TOOL_BINARY +
-      " dump CUT.MTN > OUT.TXT 2>&1; rc=$?; "
-      "if [ $rc -ne 1 ] || ! grep -q -e ERROR -e 'no kind of file' OUT.TXT; then echo \"bad $n $rc\"; fi; done; "
-      "for n in 1 2 3 4 5 6 7 8; do (printf 'OMTN'; head -c $((n * 37)) /dev/urandom) > RND.MTN; " +
-      VORTANEX_TOOL_BINARY + " dump RND.MTN > OUT.TXT 2>&1; rc=$?; "
-      "if [ $rc -ne 1 ] && [ $rc -ne 0 ]; then echo \"bad random $n $rc\"; fi; done; echo finished";
-  ASSERT_EQ(0, RunCommand(script, output));
-  EXPECT_EQ("finished\n", output);
+}
+
+// Dumps a file in this process: it is shown with exit code 0, or the run ends
+// with one of our error lines.
+testing::AssertionResult DumpEndsCleanly(const std::string& path) {
+  const char* argv[] = {"vortanex-tool", "dump", path.c_str()};
+  return testing_support::EndsCleanly(
+      [&] { EXPECT_EQ(0, RunTool(3, argv)); }, "^ERROR[ !][^\n]*  Halted\\.\n\n$");
+}
+
+TEST(ToolMotion, EveryCutAndRandomContentEndsCleanly) {
+  TempDir dir;
+  const std::vector<uint8_t> full = Ers210Motion();
+  const std::string path = dir.File("CUT.MTN");
+  for (size_t length = 0; length < full.size(); ++length) {
+    SCOPED_TRACE(length);
+    WriteHostFile(path, testing_support::TruncateTo(full, length));
+    const char* argv[] = {"vortanex-tool", "dump", path.c_str()};
+    EXPECT_TRUE(testing_support::EndsFatallyWith([&] { RunTool(3, argv); },
+                                                 "^ERROR[ !][^\n]*  Halted\\.\n\n$"));
+  }
+  constexpr uint32_t kSeed = 31;
+  std::mt19937 random(kSeed);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
+    std::vector<uint8_t> noise = testing_support::Bytes("OMTN");
+    noise.resize(4 + random() % 400);
+    for (size_t i = 4; i < noise.size(); ++i) noise[i] = uint8_t(random());
+    WriteHostFile(path, noise);
+    EXPECT_TRUE(DumpEndsCleanly(path));
+  }
 }
 
 }  // namespace

@@ -14,19 +14,18 @@
 #include "support/bytes.h"
 #include "support/file_io.h"
 #include "support/text.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/zip_builder.h"
 
 using testing_support::BuildZip;
+using testing_support::Bytes;
 using testing_support::RawDeflate;
-using testing_support::SendStdoutToStderr;
 using testing_support::ZipMember;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 class RefPackageTest : public testing::Test {
  protected:
@@ -286,7 +285,9 @@ TEST_F(RefPackageTest, EveryShorterLengthAndRandomBytes) {
     testing::internal::GetCapturedStdout();
   }
 
-  std::mt19937 random(42);
+  constexpr uint32_t kSeed = 42;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
   for (int round = 0; round < 300; ++round) {
     std::vector<uint8_t> noise = image;
     // Damage a few bytes of a valid image, or replace all of it.
@@ -305,6 +306,40 @@ TEST_F(RefPackageTest, EveryShorterLengthAndRandomBytes) {
     }
     RefPackage.ListMembers("*", nullptr);
     testing::internal::GetCapturedStdout();
+  }
+}
+
+// Packages written by other ZIP tools, with data descriptors, cut at every length:
+// a member reads in full or not at all, and a cut never ends the run.
+TEST_F(RefPackageTest, EveryCutOfPackagesFromOtherWriters) {
+  const std::string fixtures = VORTANEX_SOURCE_DIR "/tests/refpkg/fixtures/";
+  const char* const kMembers[] = {"ACTION.REQ", "310/MOTION.ODA"};
+  std::vector<std::string> originals;
+  for (const char* member : kMembers) originals.push_back(testing_support::ReadHostFile(fixtures + "originals/" + member));
+  const std::string path = dir_.File("CUT.ZIP");
+  for (const char* package : {"pyzipfile_stream.zip", "infozip_stream.zip"}) {
+    const std::vector<uint8_t> full = Bytes(testing_support::ReadHostFile(fixtures + package));
+    ASSERT_GT(full.size(), 1000u) << package;
+    for (size_t length = 0; length < full.size(); ++length) {
+      SCOPED_TRACE(std::string(package) + " cut to " + std::to_string(length));
+      WriteHostFile(path, testing_support::TruncateTo(full, length));
+      RefPackage.Reset();
+      std::string printed;
+      ASSERT_FALSE(testing_support::EndsFatally(
+          [&] {
+            RefPackage.OpenZip(path.c_str());
+            for (size_t m = 0; m < originals.size(); ++m) {
+              uint8_t* data = nullptr;
+              int32_t size = -1;
+              if (RefPackage.ReadMember(0, kMembers[m], &data, &size) >= 0) {
+                EXPECT_EQ(originals[m], std::string(reinterpret_cast<char*>(data), size_t(size)));
+              }
+              std::free(data);
+            }
+          },
+          &printed))
+          << printed;
+    }
   }
 }
 
@@ -436,20 +471,17 @@ TEST_F(LocateTest, SearchOrder) {
 }
 
 TEST_F(LocateTest, NothingFound) {
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         LocateRefPackage();
       },
-      testing::ExitedWithCode(1), "^ERROR!  Could not find KORBAS.  Halted.\n\n$");
+      "^ERROR!  Could not find KORBAS.  Halted.\n\n$"));
   BuildOptions.refDir = base_ + "/given/";
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         LocateRefPackage();
       },
-      testing::ExitedWithCode(1),
-      "^ERROR!  KORBAS not found in specified directory.  Halted.\n\n$");
+      "^ERROR!  KORBAS not found in specified directory.  Halted.\n\n$"));
 }
 
 }  // namespace
