@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
 #include "tests/support/mwc_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/zip_builder.h"
 
@@ -82,27 +82,6 @@ void ResetEverything() {
   ResetActionLists();
   ResetIndexes();
   RefPackage.Reset();
-}
-
-// Runs the compiler in this process with `folder` as the current directory; its
-// output goes to `output`. True when the run ended as a failing program does.
-bool RunInFolder(const std::string& folder, const std::string& arguments, std::string* output) {
-  std::vector<std::string> words = {"vortanex"};
-  for (size_t at = 0; at < arguments.size();) {
-    size_t end = arguments.find(' ', at);
-    if (end == std::string::npos) end = arguments.size();
-    if (end > at) words.push_back(arguments.substr(at, end - at));
-    at = end + 1;
-  }
-  std::vector<const char*> argv;
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  ResetEverything();
-  bool ended = testing_support::EndsFatally([&] { RunCompiler(int(argv.size()), argv.data()); }, output);
-  ResetEverything();
-  std::filesystem::current_path(previous);
-  return ended;
 }
 
 class BuildPipelineTest : public testing::Test {
@@ -194,7 +173,7 @@ TEST_F(BuildPipelineTest, ProgramRunsThePhasesWithAFolderOrAZip) {
       else
         WriteFolder(dir, "KORBAS", c.members);
       std::string output;
-      EXPECT_TRUE(RunInFolder(dir.Path(), std::string("210 ") + c.options + " d", &output));
+      EXPECT_TRUE(testing_support::RunCompilerInFolder(dir.Path(), std::string("210 ") + c.options + " d", &output));
       size_t start = output.find("Loading");
       ASSERT_NE(std::string::npos, start) << output;
       std::string expected = c.expected;

@@ -10,6 +10,7 @@
 #include "support/build_options.h"
 #include "support/platform.h"
 #include "tests/support/byte_surgery.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::ReadHostFile;
@@ -54,7 +55,7 @@ TEST(CommandLine, NoArgumentsPrintsBannerAndUsage) {
   EXPECT_EQ(ReadHostFile(std::string(VORTANEX_SOURCE_DIR) + "/tests/driver/fixtures/usage.txt"), output);
 }
 
-TEST(CommandLine, FailuresPrintTheirMessageAndExit1) {
+TEST(CommandLine, FailuresPrintTheirMessageAndEndTheRun) {
   const struct {
     const char* arguments;
     const char* message;
@@ -72,8 +73,9 @@ TEST(CommandLine, FailuresPrintTheirMessageAndExit1) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments);
+    TempDir dir;
     std::string output;
-    EXPECT_EQ(1, RunProgram(c.arguments, output));
+    EXPECT_TRUE(testing_support::RunCompilerInFolder(dir.Path(), c.arguments, &output));
     EXPECT_EQ(Banner() + c.message, output);
   }
 }
