@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "archive/oda_archive.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/element_double.h"
 #include "tests/support/test_helpers.h"
 
-using testing_support::RunCommand;
 using testing_support::TempDir;
 
 namespace {
@@ -23,7 +23,7 @@ DataElement* Record(std::string bytes, const char* tag) {
 
 std::string Tool(const std::string& arguments, int* code) {
   std::string output;
-  *code = RunCommand(std::string(VORTANEX_TOOL_BINARY) + " " + arguments + " 2>&1", output);
+  *code = testing_support::RunToolProgram(arguments, output);
   return output;
 }
 
@@ -41,8 +41,7 @@ TEST(ToolArchive, DumpOdaArchive) {
             Tool("dump " + dir.File("ANY.NAME"), &code));
   EXPECT_EQ(0, code);
 
-  image.resize(510);
-  testing_support::WriteHostFile(dir.File("CUT.ODA"), image);
+  testing_support::WriteHostFile(dir.File("CUT.ODA"), testing_support::TruncateTo(image, 510));
   EXPECT_EQ("ERROR!  " + dir.File("CUT.ODA") +
                 ": record 'led24001' at offset 0x154 lies outside the file.  Halted.\n\n",
             Tool("dump " + dir.File("CUT.ODA"), &code));

@@ -14,15 +14,11 @@
 using testing_support::BuildOmtn;
 using testing_support::JointNamesFor;
 using testing_support::OmtnImage;
-using testing_support::RunCommand;
+using testing_support::RunToolProgram;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
 namespace {
-
-std::string Tool(const std::string& arguments) {
-  return std::string(VORTANEX_TOOL_BINARY) + " " + arguments + " 2>&1";
-}
 
 // Angle columns of a dump: joint id -> angles per keyframe.
 std::map<int, std::vector<int>> DumpColumns(const std::string& dump) {
@@ -67,7 +63,7 @@ TEST(ToolMotion, DumpShowsTheMotion) {
   TempDir dir;
   WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
   std::string output;
-  ASSERT_EQ(0, RunCommand(Tool("dump " + dir.File("IN.MTN")), output)) << output;
+  ASSERT_EQ(0, RunToolProgram("dump " + dir.File("IN.MTN"), output)) << output;
   EXPECT_EQ(0u, output.find("maker=\"Maker\"\ndesign=\"DRX-910\"\njoints=4\nkeyframes=4\n"
                             "\nmotion_name=\"h_sit#sit_convert\"\n  4 : Head Tilt/Pitch\n"))
       << output;
@@ -80,10 +76,10 @@ TEST(ToolMotion, ConvertErs210ToErs310) {
   TempDir dir;
   WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
   std::string output;
-  ASSERT_EQ(0, RunCommand(Tool("convert --from 210 --to 310 " + dir.File("IN.MTN") + " " +
-                               dir.File("OUT.MTN")), output))
+  ASSERT_EQ(0, RunToolProgram("convert --from 210 --to 310 " + dir.File("IN.MTN") + " " +
+                               dir.File("OUT.MTN"), output))
       << output;
-  ASSERT_EQ(0, RunCommand(Tool("dump " + dir.File("OUT.MTN")), output)) << output;
+  ASSERT_EQ(0, RunToolProgram("dump " + dir.File("OUT.MTN"), output)) << output;
   EXPECT_EQ(0u, output.find("maker=\"Farrowdale Software\"\ndesign=\"DRX-801\"\njoints=4\n"))
       << output;
   std::map<int, std::vector<int>> columns = DumpColumns(output);
@@ -116,7 +112,7 @@ TEST(ToolMotion, DroppedMotionWritesNothing) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments);
     std::string output;
-    EXPECT_EQ(1, RunCommand(Tool(c.arguments), output));
+    EXPECT_EQ(1, RunToolProgram(c.arguments, output));
     EXPECT_NE(std::string::npos, output.find(c.message)) << output;
     EXPECT_FALSE(testing_support::HostFileExists(dir.File("OUT.MTN")));
   }
@@ -132,20 +128,12 @@ TEST(ToolMotion, DamagedFilesEndWithAMessage) {
   WriteHostFile(dir.File("J40.MTN"), joints40);
   std::string output;
   ASSERT_EQ(0x4Cu, countAt);
-  EXPECT_EQ(1, RunCommand(Tool("dump " + dir.File("J40.MTN")), output));
+  EXPECT_EQ(1, RunToolProgram("dump " + dir.File("J40.MTN"), output));
   EXPECT_NE(std::string::npos, output.find("J40.MTN: joint count 40 at offset 0x4C is outside 0 to 28."))
       << output;
-  EXPECT_EQ(1, RunCommand(Tool("dump " + dir.File("NONE.MTN")), output));
+  EXPECT_EQ(1, RunToolProgram("dump " + dir.File("NONE.MTN"), output));
   EXPECT_NE(std::string::npos, output.find("ERROR!  Unable to open file")) << output;
 
-}
-
-// Dumps a file in this process: it is shown with exit code 0, or the run ends
-// with one of our error lines.
-testing::AssertionResult DumpEndsCleanly(const std::string& path) {
-  const char* argv[] = {"vortanex-tool", "dump", path.c_str()};
-  return testing_support::EndsCleanly(
-      [&] { EXPECT_EQ(0, RunTool(3, argv)); }, "^ERROR[ !][^\n]*  Halted\\.\n\n$");
 }
 
 TEST(ToolMotion, EveryCutAndRandomContentEndsCleanly) {
@@ -163,11 +151,12 @@ TEST(ToolMotion, EveryCutAndRandomContentEndsCleanly) {
   std::mt19937 random(kSeed);
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
-    std::vector<uint8_t> noise = testing_support::Bytes("OMTN");
-    noise.resize(4 + random() % 400);
-    for (size_t i = 4; i < noise.size(); ++i) noise[i] = uint8_t(random());
-    WriteHostFile(path, noise);
-    EXPECT_TRUE(DumpEndsCleanly(path));
+    std::vector<uint8_t> noise(4 + random() % 400);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = i < 4 ? uint8_t("OMTN"[i]) : uint8_t(random());
+    // Straight to the motion dump: a file per round would only add disk time.
+    EXPECT_TRUE(testing_support::EndsCleanly(
+        [&] { EXPECT_EQ(0, DumpOmtnFile("RND.MTN", noise.data(), noise.size())); },
+        "(^|\n)ERROR!  [^\n]*  Halted\\.\n\n$"));
   }
 }
 

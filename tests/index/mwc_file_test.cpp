@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "element/data_element.h"
@@ -468,25 +469,20 @@ TEST_F(MwcFileTest, LookupsMatchAPlainScanOnLargeIndexes) {
     int32_t position = index.AddChunk(int32_t(random() % 8000), 1);
     index.AddEntry(nullptr, position, 0x1010, ("r" + std::to_string(random() % 8000)).c_str());
   }
-  auto scanChunk = [&](int32_t id) {
-    for (int32_t i = 0; i < index.ChunkCount(); ++i) {
-      if (index.Chunk(i)->MWCID == id) return i;
-    }
-    return -1;
-  };
-  auto scanName = [&](const std::string& name) {
-    for (int32_t i = 0; i < index.ChunkCount(); ++i) {
-      for (const auto& entry : index.Chunk(i)->entries) {
-        if (name == entry->name) return index.Chunk(i)->MWCID;
-      }
-    }
-    return -1;
-  };
   for (int round = 0; round < 3; ++round) {
-    for (int n = 0; n < 8000; n += 61) {
-      ASSERT_EQ(scanChunk(n), index.FindChunkIndex(n));
+    // One pass in index order: the first chunk of each id, the first holder of each name.
+    std::unordered_map<int32_t, int32_t> firstChunk;
+    std::unordered_map<std::string, int32_t> firstHolder;
+    for (int32_t i = 0; i < index.ChunkCount(); ++i) {
+      firstChunk.emplace(index.Chunk(i)->MWCID, i);
+      for (const auto& entry : index.Chunk(i)->entries) firstHolder.emplace(entry->name, index.Chunk(i)->MWCID);
+    }
+    for (int n = 0; n < 8000; n += 7) {
+      auto chunk = firstChunk.find(n);
+      ASSERT_EQ(chunk == firstChunk.end() ? -1 : chunk->second, index.FindChunkIndex(n)) << n;
       std::string name = "r" + std::to_string(n);
-      ASSERT_EQ(scanName(name), index.FindIdByRecordName(name.c_str()));
+      auto holder = firstHolder.find(name);
+      ASSERT_EQ(holder == firstHolder.end() ? -1 : holder->second, index.FindIdByRecordName(name.c_str()));
     }
     for (int k = 0; k < 500; ++k) index.RemoveChunk(int32_t(random() % 8000));
     // An entry added to an early chunk becomes the first holder of its name.
