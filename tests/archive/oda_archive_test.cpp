@@ -3,7 +3,6 @@
 #include "archive/oda_archive.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <random>
@@ -15,40 +14,17 @@
 #include "support/build_options.h"
 #include "support/bytes.h"
 #include "support/messages.h"
+#include "tests/support/byte_surgery.h"
+#include "tests/support/element_double.h"
 #include "tests/support/test_helpers.h"
 
-using testing_support::SendStdoutToStderr;
+using testing_support::EndsCleanly;
+using testing_support::EndsFatallyWith;
 using testing_support::TempDir;
 
 namespace {
 
-// An element with given bytes that counts the comparisons made with it.
-class TestElement : public DataElement {
- public:
-  explicit TestElement(std::string bytes, const char* tag = "OMTN") : bytes_(std::move(bytes)) {
-    std::memcpy(tag_, tag, 4);
-  }
-  int32_t kind() const override { return kKindMotion; }
-  const char* tag() const override { return tag_; }
-  void write(std::vector<uint8_t>& out) const override {
-    PutBytes(out, bytes_.data(), bytes_.size());
-  }
-  int32_t size() const override { return int32_t(bytes_.size()); }
-  bool convert(const char* sourceModel) override {
-    convertedFrom = sourceModel;
-    return true;
-  }
-  bool equals(const DataElement* other) const override {
-    ++comparisons;
-    const TestElement* same = dynamic_cast<const TestElement*>(other);
-    return same != nullptr && same->bytes_ == bytes_;
-  }
-
-  std::string bytes_;
-  char tag_[5] = {};
-  std::string convertedFrom;
-  static inline int comparisons = 0;
-};
+using TestElement = testing_support::ElementDouble;
 
 std::vector<uint8_t> TwoRecordImage() {
   OdaArchive archive;
@@ -138,7 +114,7 @@ TEST_F(OdaArchiveTest, FindAddRemove) {
   EXPECT_EQ(1, archive.FindRecord("a"));
   EXPECT_TRUE(archive.RemoveRecord("a"));
   EXPECT_EQ(1, archive.FindRecord("a"));
-  EXPECT_EQ("second", static_cast<TestElement*>(archive.Element(1))->bytes_);
+  EXPECT_EQ("second", static_cast<TestElement*>(archive.Element(1))->bytes);
   EXPECT_TRUE(archive.RemoveRecord("SND24001"));
   EXPECT_EQ(0, archive.FindRecord("a"));
   EXPECT_FALSE(archive.RemoveRecord("SND24001"));
@@ -151,12 +127,11 @@ TEST_F(OdaArchiveTest, FindAddRemove) {
   std::string longName(kMaxOdaRecordName, 'n');
   archive.AddRecord(longName.c_str(), new TestElement("y"));
   EXPECT_EQ(1, archive.FindRecord(longName.c_str()));
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(EndsFatallyWith(
+      [&] {
         archive.AddRecord((longName + "n").c_str(), new TestElement("z"));
       },
-      testing::ExitedWithCode(1), "^ERROR!  Record name 'n+' is longer than 127 characters");
+      "^ERROR!  Record name 'n+' is longer than 127 characters"));
 }
 
 TEST_F(OdaArchiveTest, FindEqualRecordComparesOnlyRecordsOfTheSameSize) {
@@ -195,7 +170,9 @@ TEST_F(OdaArchiveTest, FindEqualRecordComparesOnlyRecordsOfTheSameSize) {
 
 // The fast lookups give exactly what a search in index order gives.
 TEST_F(OdaArchiveTest, LookupsMatchASearchInOrder) {
-  std::mt19937 random(3);
+  constexpr uint32_t kSeed = 3;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
   OdaArchive archive;
   std::vector<MwcEntry> sources(4000);
   for (int step = 0; step < 4000; ++step) {
@@ -225,18 +202,31 @@ TEST_F(OdaArchiveTest, LookupsMatchASearchInOrder) {
   }
 }
 
-TEST_F(OdaArchiveTest, ManyRecordsStayFast) {
+TEST_F(OdaArchiveTest, LookupsHoldAcrossFiftyThousandRecords) {
   OdaArchive archive;
   constexpr int kRecords = 50000;
-  for (int i = 0; i < kRecords; ++i)
-    archive.AddRecord(("mtn" + std::to_string(i)).c_str(), new TestElement(std::to_string(i)));
+  std::vector<MwcEntry> sources(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    auto* element = new TestElement(std::to_string(i));
+    element->source = &sources[size_t(i)];
+    archive.AddRecord(("mtn" + std::to_string(i)).c_str(), element);
+  }
   for (int i = 0; i < kRecords; ++i)
     ASSERT_EQ(i, archive.FindRecord(("mtn" + std::to_string(i)).c_str()));
   for (int i = 0; i < kRecords; i += 2)
     ASSERT_TRUE(archive.RemoveRecord(("mtn" + std::to_string(i)).c_str()));
   EXPECT_EQ(kRecords / 2 - 1, archive.FindRecord(("mtn" + std::to_string(kRecords - 1)).c_str()));
-  TestElement candidate("49999");
-  EXPECT_EQ(nullptr, archive.FindEqualRecord(&candidate));  // found, but its source is not set
+  EXPECT_EQ(-1, archive.FindRecord("mtn49998"));
+  TestElement kept("49999");
+  EXPECT_EQ(&sources[49999], archive.FindEqualRecord(&kept));
+  TestElement removed("49998");
+  EXPECT_EQ(nullptr, archive.FindEqualRecord(&removed));
+  // Only records of the candidate's size are compared: at most the 20000
+  // five-digit ones left, not the whole archive.
+  TestElement::comparisons = 0;
+  TestElement absent("x9999");
+  EXPECT_EQ(nullptr, archive.FindEqualRecord(&absent));
+  EXPECT_LE(TestElement::comparisons, 20000);
 }
 
 void SetU32(std::vector<uint8_t>& image, size_t at, uint32_t value) { SetU32LE(image, at, value); }
@@ -262,13 +252,12 @@ TEST_F(OdaArchiveTest, MalformedImages) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> image = valid;
     SetU32(image, c.at, c.value);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           OdaArchive archive;
           archive.ReadArchive("MOTION.ODA", image.data(), int32_t(image.size()));
         },
-        testing::ExitedWithCode(1), c.message);
+        c.message));
   }
   // A name filling its whole field is cut to 127 characters.
   std::vector<uint8_t> image = valid;
@@ -298,61 +287,51 @@ TEST_F(OdaArchiveTest, MalformedImages) {
   EXPECT_EQ(0, archive.ReadArchive("EMPTY.ODA", empty.data(), int32_t(empty.size())));
 }
 
-bool ExitedCleanly(int status) {
-  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
-}
-
 TEST_F(OdaArchiveTest, EveryShorterLengthAndRandomBytes) {
-  // One short record keeps the number of cuts (each a child process) small.
-  OdaArchive one;
-  one.AddRecord("a", new TestElement("abcd"));
-  const std::vector<uint8_t> valid = one.BuildImage();
+  const std::vector<uint8_t> valid = TwoRecordImage();
   for (size_t length = 0; length < valid.size(); ++length) {
     SCOPED_TRACE(length);
-    std::vector<uint8_t> image(valid.begin(), valid.begin() + long(length));
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    std::vector<uint8_t> image = testing_support::TruncateTo(valid, length);
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           OdaArchive archive;
           archive.ReadArchive("MOTION.ODA", image.data(), int32_t(image.size()));
         },
-        testing::ExitedWithCode(1), "^ERROR!  (File 'MOTION.ODA' is not ODA format|MOTION.ODA: )");
+        "^ERROR!  (File 'MOTION.ODA' is not ODA format|MOTION.ODA: )"));
   }
-  std::mt19937 random(11);
-  for (int round = 0; round < 30; ++round) {
+  constexpr uint32_t kSeed = 11;
+  std::mt19937 random(kSeed);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
     std::vector<uint8_t> image = valid;
     for (size_t i = 8; i < image.size(); ++i) {
       if (random() % 8 == 0) image[i] = uint8_t(random());
     }
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsCleanly(
+        [&] {
           OdaArchive archive;
           archive.ReadArchive("MOTION.ODA", image.data(), int32_t(image.size()));
-          ExitFailure();
         },
-        ExitedCleanly, "");
+        "^ERROR!  [^\n]*  Halted.\n\n$"));
   }
 }
 
+// In a child process: an output file open while the run ends must not be closed
+// again on the way out, and the exit code is the point here.
 TEST_F(OdaArchiveTest, WriteFailures) {
   BuildOptions.noBackup = true;  // never move a device aside
   OdaArchive archive;
   archive.AddRecord("big", new TestElement(std::string(1 << 16, 'b')));
   EXPECT_EXIT(
       {
-        SendStdoutToStderr();
+        testing_support::SendStdoutToStderr();
         archive.WriteArchive("/dev/full");
       },
       testing::ExitedWithCode(1),
       "^ERROR 1 writing ODA record 0 to file '/dev/full'.  Halted.\n\n$");
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
-        archive.WriteArchive("/nonexistent-folder/MOTION.ODA");
-      },
-      testing::ExitedWithCode(1),
-      "^ERROR!  Unable to open file '/nonexistent-folder/MOTION.ODA' for writing");
+  EXPECT_TRUE(EndsFatallyWith(
+      [&] { archive.WriteArchive("/nonexistent-folder/MOTION.ODA"); },
+      "^ERROR!  Unable to open file '/nonexistent-folder/MOTION.ODA' for writing"));
 }
 
 // A package folder with `count` archives "<i>\MOTION.ODA", each holding the two records.
@@ -405,13 +384,11 @@ TEST_F(OdaArchiveTest, ReferenceCacheMissingMember) {
     } else {
       ASSERT_GT(RefPackage.OpenZip(dir.File("KORBAS.ZIP").c_str()), 0);
     }
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           OdaCache.LoadReferenceArchive("210\\MOTION.ODA");
         },
-        testing::ExitedWithCode(1),
-        "^ERROR!  File '210\\\\MOTION.ODA' not found in '.*KORBAS(.ZIP|\\\\)'.\n$");
+        "^ERROR!  File '210\\\\MOTION.ODA' not found in '.*KORBAS(.ZIP|\\\\)'.\n$"));
     EXPECT_EQ(0, OdaCache.used);
   }
 }

@@ -11,11 +11,11 @@
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
 #include "support/text.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::MakeHostDir;
 using testing_support::ReadHostFile;
-using testing_support::SendStdoutToStderr;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
@@ -106,7 +106,9 @@ TEST_F(ActionListsTest, SetNumberAndRemove) {
 }
 
 TEST_F(ActionListsTest, LookupsMatchAPlainScanOnLargeLists) {
-  std::mt19937 random(7);
+  constexpr uint32_t kSeed = 7;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
   ActionNameList list;
   for (int i = 0; i < 10000; ++i) {
     std::string names = "N" + std::to_string(random() % 5000);
@@ -182,7 +184,9 @@ TEST_F(ActionListsTest, ParseOfEveryPrefixAndOfRandomBytesStaysInBounds) {
     EXPECT_GE(read, 0);
     EXPECT_LE(read, 5);
   }
-  std::mt19937 random(3);
+  constexpr uint32_t kSeed = 3;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
   for (int round = 0; round < 200; ++round) {
     std::string bytes(size_t(random() % 300), '\0');
     for (char& c : bytes) c = char(random() % 4 == 0 ? '\n' : random());
@@ -285,12 +289,12 @@ TEST_F(ActionListsTest, BadReferenceListsEndTheRun) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     Member("210/ACTION.EXT", c.contents);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    ResetActionLists();  // each case is a run of its own
+    EXPECT_TRUE(testing_support::EndsFatallyWith(
+        [&] {
           LoadActionList("210\\ACTION.EXT");
         },
-        testing::ExitedWithCode(1), c.message);
+        c.message));
   }
 }
 
@@ -332,11 +336,10 @@ TEST_F(ActionListsTest, RequiredActionsFailures) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
     if (c.contents != nullptr) Member("ACTION.REQ", c.contents + c.extra);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(testing_support::EndsFatallyWith(
+        [&] {
           ReadRequiredActions("ACTION.REQ");
         },
-        testing::ExitedWithCode(1), c.message);
+        c.message));
   }
 }

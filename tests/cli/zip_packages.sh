@@ -35,15 +35,4 @@ done
 out=$("$tool" cat "$fixtures/pyzipfile.zip" 210/NONE.UAC)
 [ $? = 1 ] && [ "$out" = "ERROR!  File '210/NONE.UAC' not found in '$fixtures/pyzipfile.zip'." ] ||
   { echo "FAIL: missing member: $out"; status=1; }
-# Cut and damaged packages: a message and exit code 1, or the member; never a crash.
-source="$fixtures/pyzipfile_stream.zip"
-size=$(wc -c < "$source")
-for ((length = 0; length < size; length += 11)); do
-  head -c "$length" "$source" > "$work/cut.zip"
-  for member in ACTION.REQ 310/MOTION.ODA; do
-    "$tool" cat "$work/cut.zip" "$member" > /dev/null 2>&1
-    code=$?
-    [ $code -le 1 ] || { echo "FAIL: cut at $length: $member exit code $code"; status=1; }
-  done
-done
 exit $status

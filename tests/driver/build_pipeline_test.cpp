@@ -12,7 +12,8 @@
 #include "index/mwc_file.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
-#include "support/bytes.h"
+#include "tests/support/mwc_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/zip_builder.h"
 
@@ -39,23 +40,8 @@ std::vector<uint8_t> StoredZip(const std::vector<Member>& members) {
 }
 
 std::string OneEntryIndex() {
-  std::vector<uint8_t> image;
-  PutBytes(image, "MWCM", 4);
-  PutU32LE(image, 1);
-  PutU32LE(image, 1);
-  PutU32LE(image, 1);
-  PutBytes(image, "MCID", 4);
-  PutU32LE(image, 24001);
-  PutU32LE(image, 1);
-  PutBytes(image, "CMAC", 4);
-  PutU32LE(image, 0x1010);
-  PutU32LE(image, 1);
-  PutU32LE(image, 0);
-  PutU32LE(image, 0);
-  PutU16LE(image, 1);
-  PutU16LE(image, 0);
-  PutU8(image, 13);
-  PutBytes(image, "walk_mtn24001", 13);
+  std::vector<uint8_t> image =
+      testing_support::MwcImage().Chunk(24001, {{0x1010, 1, 0, "walk_mtn24001", 0, 1, 0}}).Build();
   return std::string(image.begin(), image.end());
 }
 
@@ -91,19 +77,17 @@ constexpr const char* kPhases = "Loading 210 platform info...\n";
 constexpr const char* kLaterPhases =
     "Reading required action list...\nERROR!  The later build phases are not available yet.  Halted.\n\n";
 
+void ResetEverything() {
+  ResetBuildOptions();
+  ResetActionLists();
+  ResetIndexes();
+  RefPackage.Reset();
+}
+
 class BuildPipelineTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetBuildOptions();
-    ResetActionLists();
-    ResetIndexes();
-    RefPackage.Reset();
-  }
-  void TearDown() override {
-    ResetActionLists();
-    ResetIndexes();
-    RefPackage.Reset();
-  }
+  void SetUp() override { ResetEverything(); }
+  void TearDown() override { ResetEverything(); }
 };
 
 }  // namespace
@@ -189,8 +173,7 @@ TEST_F(BuildPipelineTest, ProgramRunsThePhasesWithAFolderOrAZip) {
       else
         WriteFolder(dir, "KORBAS", c.members);
       std::string output;
-      int code = RunCommand("cd '" + dir.Path() + "' && '" VORTANEX_BINARY "' 210 " + c.options + " d", output);
-      EXPECT_EQ(1, code);
+      EXPECT_TRUE(testing_support::RunCompilerInFolder(dir.Path(), std::string("210 ") + c.options + " d", &output));
       size_t start = output.find("Loading");
       ASSERT_NE(std::string::npos, start) << output;
       std::string expected = c.expected;

@@ -9,11 +9,12 @@
 
 #include "support/build_options.h"
 #include "support/platform.h"
+#include "tests/support/byte_surgery.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::ReadHostFile;
 using testing_support::RunCommand;
-using testing_support::SendStdoutToStderr;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
@@ -54,7 +55,7 @@ TEST(CommandLine, NoArgumentsPrintsBannerAndUsage) {
   EXPECT_EQ(ReadHostFile(std::string(VORTANEX_SOURCE_DIR) + "/tests/driver/fixtures/usage.txt"), output);
 }
 
-TEST(CommandLine, FailuresPrintTheirMessageAndExit1) {
+TEST(CommandLine, FailuresPrintTheirMessageAndEndTheRun) {
   const struct {
     const char* arguments;
     const char* message;
@@ -72,8 +73,9 @@ TEST(CommandLine, FailuresPrintTheirMessageAndExit1) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments);
+    TempDir dir;
     std::string output;
-    EXPECT_EQ(1, RunProgram(c.arguments, output));
+    EXPECT_TRUE(testing_support::RunCompilerInFolder(dir.Path(), c.arguments, &output));
     EXPECT_EQ(Banner() + c.message, output);
   }
 }
@@ -164,12 +166,11 @@ TEST(CommandLine, LongArgumentsStayWithinTheirLimits) {
   ReadDefaultFile(dir);
   EXPECT_EQ(254u, dir.size());
   ResetBuildOptions();
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         Parse({"210", longOption.c_str()});
       },
-      testing::ExitedWithCode(1), "^ERROR: Unknown option \"-XXXX");
+      "^ERROR: Unknown option \"-XXXX"));
 }
 
 TEST(CommandLine, SplitDefaultLine) {
@@ -220,18 +221,19 @@ TEST(CommandLine, DefaultFileAddsOptionsAndDirectories) {
 TEST(CommandLine, DefaultFileOfTheCurrentDirectory) {
   TempDir dir;
   WriteHostFile(dir.File("#default"), "-V\n-OUTDIR\n");
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
-        std::filesystem::current_path(dir.Path());
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         ResetBuildOptions();
         BuildOptions.platformName = "210";
         std::string current = ".";
         ReadDefaultFile(current);
       },
-      testing::ExitedWithCode(1),
       "^Reading #default file in current directory\\.\\.\\.\n"
-      "ERROR in #default,2: Expecting OUTDIR directory parameter\\.\n$");
+      "ERROR in #default,2: Expecting OUTDIR directory parameter\\.\n$"));
+  std::filesystem::current_path(previous);
+  ResetBuildOptions();
 }
 
 TEST(CommandLine, DefaultFileErrorsNameTheLine) {
@@ -250,18 +252,17 @@ TEST(CommandLine, DefaultFileErrorsNameTheLine) {
     std::string actionDir = dir.Backslashed();
     std::string expected = "^Reading #default file in \"[^\"]*\" directory...\n";
     for (const char* p = c.message; *p; ++p) {
-      if (*p == '.' || *p == '&' || *p == '"' || *p == '-') expected += "\\";
+      if (*p == '.') expected += "\\";
       expected += *p;
     }
     expected += "$";
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(testing_support::EndsFatallyWith(
+        [&] {
           ResetBuildOptions();
           BuildOptions.platformName = "210";
           ReadDefaultFile(actionDir);
         },
-        testing::ExitedWithCode(1), expected);
+        expected));
   }
 }
 

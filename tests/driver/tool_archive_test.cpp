@@ -8,40 +8,30 @@
 #include <vector>
 
 #include "archive/oda_archive.h"
-#include "support/bytes.h"
+#include "tests/support/byte_surgery.h"
+#include "tests/support/element_double.h"
 #include "tests/support/test_helpers.h"
 
-using testing_support::RunCommand;
 using testing_support::TempDir;
 
 namespace {
 
-class BytesElement : public DataElement {
- public:
-  BytesElement(std::string bytes, const char* tag) : bytes_(std::move(bytes)), tag_(tag) {}
-  int32_t kind() const override { return kKindSound; }
-  const char* tag() const override { return tag_; }
-  void write(std::vector<uint8_t>& out) const override {
-    PutBytes(out, bytes_.data(), bytes_.size());
-  }
-  int32_t size() const override { return int32_t(bytes_.size()); }
-
- private:
-  std::string bytes_;
-  const char* tag_;
-};
+// A record of the given bytes and tag.
+DataElement* Record(std::string bytes, const char* tag) {
+  return new testing_support::ElementDouble(std::move(bytes), tag, kKindSound);
+}
 
 std::string Tool(const std::string& arguments, int* code) {
   std::string output;
-  *code = RunCommand(std::string(VORTANEX_TOOL_BINARY) + " " + arguments + " 2>&1", output);
+  *code = testing_support::RunToolProgram(arguments, output);
   return output;
 }
 
 TEST(ToolArchive, DumpOdaArchive) {
   OdaArchive archive;
-  archive.AddRecord("walk_mtn24001", new BytesElement("0123456789", "OMTN"));
-  archive.AddRecord("led24001", new BytesElement(std::string(20, 'l'), "LED\0"));
-  archive.AddRecord("snd24001", new BytesElement("", "WAVE"));
+  archive.AddRecord("walk_mtn24001", Record("0123456789", "OMTN"));
+  archive.AddRecord("led24001", Record(std::string(20, 'l'), "LED\0"));
+  archive.AddRecord("snd24001", Record("", "WAVE"));
   std::vector<uint8_t> image = archive.BuildImage();
   TempDir dir;
   testing_support::WriteHostFile(dir.File("ANY.NAME"), image);
@@ -51,8 +41,7 @@ TEST(ToolArchive, DumpOdaArchive) {
             Tool("dump " + dir.File("ANY.NAME"), &code));
   EXPECT_EQ(0, code);
 
-  image.resize(510);
-  testing_support::WriteHostFile(dir.File("CUT.ODA"), image);
+  testing_support::WriteHostFile(dir.File("CUT.ODA"), testing_support::TruncateTo(image, 510));
   EXPECT_EQ("ERROR!  " + dir.File("CUT.ODA") +
                 ": record 'led24001' at offset 0x154 lies outside the file.  Halted.\n\n",
             Tool("dump " + dir.File("CUT.ODA"), &code));

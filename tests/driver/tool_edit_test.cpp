@@ -14,7 +14,6 @@
 #include "tests/support/test_helpers.h"
 
 using testing_support::HostFileExists;
-using testing_support::RunCommand;
 using testing_support::TempDir;
 
 namespace {
@@ -43,7 +42,7 @@ struct EditRun {
 
 EditRun RunEdit(const std::string& arguments) {
   EditRun run;
-  run.code = RunCommand(std::string(VORTANEX_TOOL_BINARY) + " edit " + arguments + " 2>&1", run.output);
+  run.code = testing_support::RunToolProgram("edit " + arguments, run.output);
   return run;
 }
 
@@ -99,7 +98,7 @@ TEST_F(ToolEdit, ResultsReadBackWithDump) {
     EditRun run = RunEdit("--model 210 " + dir.File("small.mtn") + " " + Out() + " -e '" + c.statement + "'");
     ASSERT_EQ(0, run.code) << run.output;
     std::string dump;
-    EXPECT_EQ(0, RunCommand(std::string(VORTANEX_TOOL_BINARY) + " dump " + Out(), dump));
+    EXPECT_EQ(0, testing_support::RunToolProgram("dump " + Out(), dump));
     std::string expected = "maker=\"\"\ndesign=\"DRX-910\"\njoints=2\nkeyframes=" +
                            std::to_string(c.rows.size()) + "\n\nmotion_name=\"" + c.name +
                            "\"\n  4 : Head Tilt/Pitch\n 10 : Front Left Leg Vertical\n\n"

@@ -7,41 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "support/bytes.h"
+#include "tests/support/byte_surgery.h"
+#include "tests/support/mwc_builder.h"
 #include "tests/support/test_helpers.h"
 
-using testing_support::RunCommand;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
 namespace {
 
 std::vector<uint8_t> TwoChunkIndex() {
-  std::vector<uint8_t> image;
-  PutBytes(image, "MWCM", 4);
-  PutU32LE(image, 1);
-  PutU32LE(image, 2);
-  PutU32LE(image, 2);
-  const struct {
-    int32_t mwcid;
-    uint32_t chunkType;
-    const char* name;
-  } kChunks[] = {{24001, 0x1010, "walk_mtn24001"}, {29001, 0x3050, "led29001"}};
-  for (const auto& c : kChunks) {
-    PutBytes(image, "MCID", 4);
-    PutU32LE(image, uint32_t(c.mwcid));
-    PutU32LE(image, 1);
-    PutBytes(image, "CMAC", 4);
-    PutU32LE(image, c.chunkType);
-    PutU32LE(image, 2);           // repeat count
-    PutU32LE(image, 16);          // start
-    PutU32LE(image, 0xABCDEF01);  // extra
-    PutU16LE(image, 0xFFFF);      // extraA
-    PutU16LE(image, 3);           // extraB
-    PutU8(image, uint8_t(strlen(c.name)));
-    PutBytes(image, c.name, strlen(c.name));
-  }
-  return image;
+  return testing_support::MwcImage()
+      .Chunk(24001, {{0x1010, 2, 16, "walk_mtn24001", 0xABCDEF01, -1, 3}})
+      .Chunk(29001, {{0x3050, 2, 16, "led29001", 0xABCDEF01, -1, 3}})
+      .Build();
 }
 
 const char kIndexText[] =
@@ -49,7 +28,7 @@ const char kIndexText[] =
     "29001, 0x3050, 2, 0x00000010, 0xabcdef01, -1, 3, led29001\n";
 
 int Dump(const TempDir& dir, const std::string& file, std::string& output) {
-  return RunCommand("'" VORTANEX_TOOL_BINARY "' dump '" + dir.File(file) + "'", output);
+  return testing_support::RunToolProgram("dump '" + dir.File(file) + "'", output);
 }
 
 }  // namespace
@@ -80,8 +59,7 @@ TEST(ToolIndex, DumpTellsTheKindFromTheContent) {
 
 TEST(ToolIndex, DumpOfBadFilesGivesTheReadersMessage) {
   TempDir dir;
-  std::vector<uint8_t> cut = TwoChunkIndex();
-  cut.resize(60);
+  std::vector<uint8_t> cut = testing_support::TruncateTo(TwoChunkIndex(), 60);
   WriteHostFile(dir.File("cut.mwc"), cut);
   WriteHostFile(dir.File("ACTION.EXT"), "WALK 24001 0 walk\r\nSIT 100 2 sit");
   WriteHostFile(dir.File("bad.csv"), "5, 0x1010, 1, 0, 0, 1, 0, a\n6\n");
@@ -102,9 +80,6 @@ TEST(ToolIndex, DumpOfBadFilesGivesTheReadersMessage) {
 }
 
 TEST(ToolIndex, Detection) {
-  auto bytes = [](const std::string& text) {
-    return std::vector<uint8_t>(text.begin(), text.end());
-  };
   const struct {
     std::string text;
     bool mwc, csv, list;
@@ -120,7 +95,7 @@ TEST(ToolIndex, Detection) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    std::vector<uint8_t> data = bytes(c.text);
+    std::vector<uint8_t> data = testing_support::Bytes(c.text);
     int32_t size = int32_t(data.size());
     EXPECT_EQ(c.mwc, IsMwcImage(data.data(), size));
     EXPECT_EQ(c.csv, IsMwcTextImage(data.data(), size));

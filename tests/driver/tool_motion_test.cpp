@@ -2,24 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 
+#include "driver/tool.h"
 #include "motion/motion_data.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::BuildOmtn;
 using testing_support::JointNamesFor;
 using testing_support::OmtnImage;
-using testing_support::RunCommand;
+using testing_support::RunToolProgram;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
 namespace {
-
-std::string Tool(const std::string& arguments) {
-  return std::string(VORTANEX_TOOL_BINARY) + " " + arguments + " 2>&1";
-}
 
 // Angle columns of a dump: joint id -> angles per keyframe.
 std::map<int, std::vector<int>> DumpColumns(const std::string& dump) {
@@ -64,7 +63,7 @@ TEST(ToolMotion, DumpShowsTheMotion) {
   TempDir dir;
   WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
   std::string output;
-  ASSERT_EQ(0, RunCommand(Tool("dump " + dir.File("IN.MTN")), output)) << output;
+  ASSERT_EQ(0, RunToolProgram("dump " + dir.File("IN.MTN"), output)) << output;
   EXPECT_EQ(0u, output.find("maker=\"Maker\"\ndesign=\"DRX-910\"\njoints=4\nkeyframes=4\n"
                             "\nmotion_name=\"h_sit#sit_convert\"\n  4 : Head Tilt/Pitch\n"))
       << output;
@@ -77,10 +76,10 @@ TEST(ToolMotion, ConvertErs210ToErs310) {
   TempDir dir;
   WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
   std::string output;
-  ASSERT_EQ(0, RunCommand(Tool("convert --from 210 --to 310 " + dir.File("IN.MTN") + " " +
-                               dir.File("OUT.MTN")), output))
+  ASSERT_EQ(0, RunToolProgram("convert --from 210 --to 310 " + dir.File("IN.MTN") + " " +
+                               dir.File("OUT.MTN"), output))
       << output;
-  ASSERT_EQ(0, RunCommand(Tool("dump " + dir.File("OUT.MTN")), output)) << output;
+  ASSERT_EQ(0, RunToolProgram("dump " + dir.File("OUT.MTN"), output)) << output;
   EXPECT_EQ(0u, output.find("maker=\"Farrowdale Software\"\ndesign=\"DRX-801\"\njoints=4\n"))
       << output;
   std::map<int, std::vector<int>> columns = DumpColumns(output);
@@ -113,7 +112,7 @@ TEST(ToolMotion, DroppedMotionWritesNothing) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments);
     std::string output;
-    EXPECT_EQ(1, RunCommand(Tool(c.arguments), output));
+    EXPECT_EQ(1, RunToolProgram(c.arguments, output));
     EXPECT_NE(std::string::npos, output.find(c.message)) << output;
     EXPECT_FALSE(testing_support::HostFileExists(dir.File("OUT.MTN")));
   }
@@ -129,24 +128,36 @@ TEST(ToolMotion, DamagedFilesEndWithAMessage) {
   WriteHostFile(dir.File("J40.MTN"), joints40);
   std::string output;
   ASSERT_EQ(0x4Cu, countAt);
-  EXPECT_EQ(1, RunCommand(Tool("dump " + dir.File("J40.MTN")), output));
+  EXPECT_EQ(1, RunToolProgram("dump " + dir.File("J40.MTN"), output));
   EXPECT_NE(std::string::npos, output.find("J40.MTN: joint count 40 at offset 0x4C is outside 0 to 28."))
       << output;
-  EXPECT_EQ(1, RunCommand(Tool("dump " + dir.File("NONE.MTN")), output));
+  EXPECT_EQ(1, RunToolProgram("dump " + dir.File("NONE.MTN"), output));
   EXPECT_NE(std::string::npos, output.find("ERROR!  Unable to open file")) << output;
 
-  // Every shorter length, and random bytes, in one shell loop: each run must end
-  // with exit code 1 and an error line (a crash gives another code).
-  std::string script =
-      "cd " + dir.Path() + " && for n in $(seq 0 " + std::to_string(full.size() - 1) +
-      "); do head -c $n FULL.MTN > CUT.MTN; " + VORTANEX_TOOL_BINARY +
-      " dump CUT.MTN > OUT.TXT 2>&1; rc=$?; "
-      "if [ $rc -ne 1 ] || ! grep -q -e ERROR -e 'no kind of file' OUT.TXT; then echo \"bad $n $rc\"; fi; done; "
-      "for n in 1 2 3 4 5 6 7 8; do (printf 'OMTN'; head -c $((n * 37)) /dev/urandom) > RND.MTN; " +
-      VORTANEX_TOOL_BINARY + " dump RND.MTN > OUT.TXT 2>&1; rc=$?; "
-      "if [ $rc -ne 1 ] && [ $rc -ne 0 ]; then echo \"bad random $n $rc\"; fi; done; echo finished";
-  ASSERT_EQ(0, RunCommand(script, output));
-  EXPECT_EQ("finished\n", output);
+}
+
+TEST(ToolMotion, EveryCutAndRandomContentEndsCleanly) {
+  TempDir dir;
+  const std::vector<uint8_t> full = Ers210Motion();
+  const std::string path = dir.File("CUT.MTN");
+  for (size_t length = 0; length < full.size(); ++length) {
+    SCOPED_TRACE(length);
+    WriteHostFile(path, testing_support::TruncateTo(full, length));
+    const char* argv[] = {"vortanex-tool", "dump", path.c_str()};
+    EXPECT_TRUE(testing_support::EndsFatallyWith([&] { RunTool(3, argv); },
+                                                 "^ERROR[ !][^\n]*  Halted\\.\n\n$"));
+  }
+  constexpr uint32_t kSeed = 31;
+  std::mt19937 random(kSeed);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
+    std::vector<uint8_t> noise(4 + random() % 400);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = i < 4 ? uint8_t("OMTN"[i]) : uint8_t(random());
+    // Straight to the motion dump: a file per round would only add disk time.
+    EXPECT_TRUE(testing_support::EndsCleanly(
+        [&] { EXPECT_EQ(0, DumpOmtnFile("RND.MTN", noise.data(), noise.size())); },
+        "(^|\n)ERROR!  [^\n]*  Halted\\.\n\n$"));
+  }
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include "index/mwc_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "element/data_element.h"
@@ -16,81 +16,32 @@
 #include "support/build_options.h"
 #include "support/bytes.h"
 #include "support/messages.h"
+#include "tests/support/byte_surgery.h"
+#include "tests/support/element_double.h"
+#include "tests/support/mwc_builder.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::MakeHostDir;
 using testing_support::ReadHostFile;
-using testing_support::SendStdoutToStderr;
+using testing_support::Bytes;
+using testing_support::EndsCleanly;
+using testing_support::EndsFatallyWith;
+using testing_support::MwcImage;
+using testing_support::SetByte;
+using testing_support::TruncateTo;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
 namespace {
 
-struct EntryFields {
-  uint32_t chunkType;
-  int32_t repeatCount;
-  int32_t start;
-  std::string name;
-};
+using ProbeElement = testing_support::ElementDouble;
 
-// Binary image builder: chunks of (MWCID, entries).
-class MwcImage {
- public:
-  MwcImage& Chunk(int32_t mwcid, std::vector<EntryFields> entries) {
-    chunks_.push_back({mwcid, std::move(entries)});
-    return *this;
-  }
-  std::vector<uint8_t> Build() const {
-    std::vector<uint8_t> out;
-    PutBytes(out, "MWCM", 4);
-    PutU32LE(out, 1);
-    PutU32LE(out, uint32_t(chunks_.size()));
-    uint32_t total = 0;
-    for (const auto& chunk : chunks_) total += uint32_t(chunk.second.size());
-    PutU32LE(out, total);
-    for (const auto& chunk : chunks_) {
-      PutBytes(out, "MCID", 4);
-      PutU32LE(out, uint32_t(chunk.first));
-      PutU32LE(out, uint32_t(chunk.second.size()));
-      for (const EntryFields& e : chunk.second) {
-        PutBytes(out, "CMAC", 4);
-        PutU32LE(out, e.chunkType);
-        PutU32LE(out, uint32_t(e.repeatCount));
-        PutU32LE(out, uint32_t(e.start));
-        PutU32LE(out, 0x11223344);  // extra
-        PutU16LE(out, 0xFFFE);      // extraA, -2
-        PutU16LE(out, 5);           // extraB
-        PutU8(out, uint8_t(e.name.size()));
-        PutBytes(out, e.name.data(), e.name.size());
-      }
-    }
-    return out;
-  }
-
- private:
-  std::vector<std::pair<int32_t, std::vector<EntryFields>>> chunks_;
-};
-
-// An element that counts its conversions and marks its destruction.
-class ProbeElement : public DataElement {
- public:
-  explicit ProbeElement(int32_t* destroyed = nullptr) : destroyed_(destroyed) {}
-  ~ProbeElement() override {
-    if (destroyed_ != nullptr) ++*destroyed_;
-  }
-  int32_t kind() const override { return kKindMotion; }
-  const char* tag() const override { return "OMTN"; }
-  int32_t size() const override { return 4; }
-  void write(std::vector<uint8_t>& out) const override { PutU32LE(out, 0); }
-  bool convert(const char* sourceModel) override {
-    converted += sourceModel;
-    return true;
-  }
-  std::string converted;
-
- private:
-  int32_t* destroyed_;
-};
+// An element that counts up `destroyed` when it goes.
+ProbeElement* Counted(int32_t* destroyed) {
+  auto* element = new ProbeElement;
+  element->destroyed = destroyed;
+  return element;
+}
 
 class MwcFileTest : public testing::Test {
  protected:
@@ -108,19 +59,6 @@ class MwcFileTest : public testing::Test {
   }
   TempDir dir;
 };
-
-void SetByte(std::vector<uint8_t>& image, size_t at, uint8_t value) { image[at] = value; }
-std::vector<uint8_t> TruncateTo(std::vector<uint8_t> image, size_t length) {
-  image.resize(length);
-  return image;
-}
-
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-// Death-test check: the reader either accepts the image or ends the run with one
-// of our messages and exit code 1; "accepted" marks the first case.
-bool ExitedCleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 1; }
-constexpr const char* kOwnMessage = "^ERROR!  [^\n]*  Halted.\n\n$";
 
 }  // namespace
 
@@ -269,14 +207,13 @@ TEST_F(MwcFileTest, MalformedTextEndsTheRunNamingTheMember) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           MwcFile index;
           index.name = "210\\ERS-210.CSV";
           index.ReadIndexText(reinterpret_cast<const uint8_t*>(c.text.data()), int32_t(c.text.size()));
         },
-        testing::ExitedWithCode(1), c.message);
+        c.message));
   }
 }
 
@@ -307,13 +244,12 @@ TEST_F(MwcFileTest, MalformedBinaryImagesEndTheRunNamingTheMember) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           MwcFile index;
           index.ReadIndex("ERS-210.MWC", c.image.data(), int32_t(c.image.size()));
         },
-        testing::ExitedWithCode(1), c.message);
+        c.message));
   }
 }
 
@@ -324,13 +260,12 @@ TEST_F(MwcFileTest, EveryShorterBinaryImageIsRefused) {
     SCOPED_TRACE(length);
     // The copy has exactly `length` bytes, so the sanitizer sees any read behind it.
     std::vector<uint8_t> image = TruncateTo(valid, length);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           MwcFile index;
           index.ReadIndex("210\\ERS-210.MWC", image.data(), int32_t(image.size()));
         },
-        ExitedCleanly, "^ERROR!  [^\n]*ERS-210.MWC[^\n]*  Halted.\n\n$");
+        "^ERROR!  [^\n]*ERS-210.MWC[^\n]*  Halted.\n\n$"));
   }
 }
 
@@ -338,38 +273,32 @@ TEST_F(MwcFileTest, RandomBytesNeverCrashEitherReader) {
   const std::vector<uint8_t> binary =
       MwcImage().Chunk(1, {{0x1010, 1, 0, "m"}}).Chunk(2, {{0x3050, 2, 3, "led2"}}).Build();
   const std::string text = "1, 0x1010, 1, 0x0, 0x0, 1, 0, m\r\n2, 0x3050, 2, 0x3, 0x0, 1, 0, led2\r\n";
-  std::mt19937 random(11);
-  for (int round = 0; round < 40; ++round) {
-    SCOPED_TRACE(round);
+  constexpr uint32_t kSeed = 11;
+  std::mt19937 random(kSeed);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
     std::vector<uint8_t> image = round % 2 == 0 ? binary : Bytes(text);
     // Keep the magic now and then so that the reader gets past the header.
     size_t from = round % 4 == 0 ? 4 : 0;
     for (int k = 0; k < 3; ++k) SetByte(image, from + random() % (image.size() - from), uint8_t(random()));
     if (round % 5 == 0) image = TruncateTo(image, random() % image.size());
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
-          MwcFile index;
-          index.name = "m";
-          if (round % 2 == 0)
-            index.ReadIndex("m", image.data(), int32_t(image.size()));
-          else
-            index.ReadIndexText(image.data(), int32_t(image.size()));
-          FatalError("accepted");
-        },
-        ExitedCleanly, kOwnMessage);
+    EXPECT_TRUE(EndsCleanly([&] {
+      MwcFile index;
+      index.name = "m";
+      if (round % 2 == 0)
+        index.ReadIndex("m", image.data(), int32_t(image.size()));
+      else
+        index.ReadIndexText(image.data(), int32_t(image.size()));
+    }));
   }
   // Every prefix of the text form is either read or refused; none reads past it.
   for (size_t length = 0; length < text.size(); ++length) {
+    SCOPED_TRACE(length);
     std::vector<uint8_t> image = TruncateTo(Bytes(text), length);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
-          MwcFile index;
-          index.ReadIndexText(image.data(), int32_t(image.size()));
-          FatalError("accepted");
-        },
-        ExitedCleanly, kOwnMessage);
+    EXPECT_TRUE(EndsCleanly([&] {
+      MwcFile index;
+      index.ReadIndexText(image.data(), int32_t(image.size()));
+    }));
   }
 }
 
@@ -471,10 +400,10 @@ TEST_F(MwcFileTest, RemoveChunkTakesOnlyUnsharedRecords) {
   int32_t destroyed = 0;
   MwcFile index;
   // Action 1 owns "shared" and "own1"; action 2 shares "shared" and has "snd2".
-  auto* sharedElement = new ProbeElement(&destroyed);
+  auto* sharedElement = Counted(&destroyed);
   MotionArchive.AddRecord("shared", sharedElement);
-  MotionArchive.AddRecord("own1", new ProbeElement(&destroyed));
-  AudioArchive.AddRecord("snd2", new ProbeElement(&destroyed));
+  MotionArchive.AddRecord("own1", Counted(&destroyed));
+  AudioArchive.AddRecord("snd2", Counted(&destroyed));
   index.AddChunk(1, 2);
   sharedElement->source = index.AddEntry(sharedElement, 0, 0x1010, "shared");
   index.AddEntry(nullptr, 0, 0x1010, "own1");
@@ -523,40 +452,37 @@ TEST_F(MwcFileTest, ConvertChunkConvertsTheRecordsInAllThreeArchives) {
   EXPECT_FALSE(index.ConvertChunk(-7, "220"));
   EXPECT_FALSE(index.ConvertChunk(9, "220"));
   EXPECT_TRUE(index.ConvertChunk(8, "220"));
-  EXPECT_EQ("", motion->converted);
+  EXPECT_EQ("", motion->convertedFrom);
   EXPECT_TRUE(index.ConvertChunk(7, "220"));
-  EXPECT_EQ("220", motion->converted);
-  EXPECT_EQ("220", sound->converted);
+  EXPECT_EQ("220", motion->convertedFrom);
+  EXPECT_EQ("220", sound->convertedFrom);
   // Converted once, although two entries name it.
-  EXPECT_EQ("220", led->converted);
+  EXPECT_EQ("220", led->convertedFrom);
 }
 
 TEST_F(MwcFileTest, LookupsMatchAPlainScanOnLargeIndexes) {
-  std::mt19937 random(5);
+  constexpr uint32_t kSeed = 5;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
   MwcFile index;
   for (int i = 0; i < 20000; ++i) {
     int32_t position = index.AddChunk(int32_t(random() % 8000), 1);
     index.AddEntry(nullptr, position, 0x1010, ("r" + std::to_string(random() % 8000)).c_str());
   }
-  auto scanChunk = [&](int32_t id) {
-    for (int32_t i = 0; i < index.ChunkCount(); ++i) {
-      if (index.Chunk(i)->MWCID == id) return i;
-    }
-    return -1;
-  };
-  auto scanName = [&](const std::string& name) {
-    for (int32_t i = 0; i < index.ChunkCount(); ++i) {
-      for (const auto& entry : index.Chunk(i)->entries) {
-        if (name == entry->name) return index.Chunk(i)->MWCID;
-      }
-    }
-    return -1;
-  };
   for (int round = 0; round < 3; ++round) {
-    for (int n = 0; n < 8000; n += 61) {
-      ASSERT_EQ(scanChunk(n), index.FindChunkIndex(n));
+    // One pass in index order: the first chunk of each id, the first holder of each name.
+    std::unordered_map<int32_t, int32_t> firstChunk;
+    std::unordered_map<std::string, int32_t> firstHolder;
+    for (int32_t i = 0; i < index.ChunkCount(); ++i) {
+      firstChunk.emplace(index.Chunk(i)->MWCID, i);
+      for (const auto& entry : index.Chunk(i)->entries) firstHolder.emplace(entry->name, index.Chunk(i)->MWCID);
+    }
+    for (int n = 0; n < 8000; n += 7) {
+      auto chunk = firstChunk.find(n);
+      ASSERT_EQ(chunk == firstChunk.end() ? -1 : chunk->second, index.FindChunkIndex(n)) << n;
       std::string name = "r" + std::to_string(n);
-      ASSERT_EQ(scanName(name), index.FindIdByRecordName(name.c_str()));
+      auto holder = firstHolder.find(name);
+      ASSERT_EQ(holder == firstHolder.end() ? -1 : holder->second, index.FindIdByRecordName(name.c_str()));
     }
     for (int k = 0; k < 500; ++k) index.RemoveChunk(int32_t(random() % 8000));
     // An entry added to an early chunk becomes the first holder of its name.
@@ -597,11 +523,10 @@ TEST_F(MwcFileTest, BuiltinIndexFromThePackage) {
   EXPECT_EQ(nullptr, LoadReferenceIndexText("LAST.CSV"));
   EXPECT_EQ("MWC cache overflow.\n", testing::internal::GetCapturedStdout());
 
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(EndsFatallyWith(
+      [&] {
         ResetIndexes();
         LoadReferenceIndex("310\\ERS-310.MWC");
       },
-      testing::ExitedWithCode(1), "^ERROR!  File '310\\\\ERS-310.MWC' not found in '.*KORBAS\\\\'.\n$");
+      "^ERROR!  File '310\\\\ERS-310.MWC' not found in '.*KORBAS\\\\'.\n$"));
 }

@@ -3,6 +3,7 @@
 
 #include "motion/motion_data.h"
 #include "support/build_options.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
@@ -241,9 +242,8 @@ TEST_F(KeyframeOps, DeleteJoints) {
 
 TEST_F(KeyframeOps, JointListIsBoundedBySlot) {
   BuildOptions.platformNumber = 210;
-  EXPECT_EXIT(
-      {
-        testing_support::SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         MotionData motion;
         FillMotion(motion, "a_full#x", 210, {}, {});
         motion.jointCount = 28;
@@ -251,8 +251,7 @@ TEST_F(KeyframeOps, JointListIsBoundedBySlot) {
         motion.ResolveJoints("x");
         motion.AddJoints(1u << 4);
       },
-      testing::ExitedWithCode(1),
-      "ERROR!  Motion 'a_full#x' has no room for another servo joint \\(28 maximum\\)\\.  Halted");
+      "ERROR!  Motion 'a_full#x' has no room for another servo joint \\(28 maximum\\)\\.  Halted"));
 }
 
 TEST_F(KeyframeOps, LatestEnd) {

@@ -5,6 +5,7 @@
 
 #include "motion/motion_data.h"
 #include "support/build_options.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
@@ -145,13 +146,12 @@ TEST(MotionConvert, MotionsKeptOrDropped) {
 
 TEST(MotionConvert, BadServoIndex) {
   SetTarget(310);
-  EXPECT_EXIT(
-      {
-        testing_support::SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         MotionData motion;
         motion.RemapJoint(40, 10, 210, JointTable210, 310, JointTable310);
       },
-      testing::ExitedWithCode(1), "^ERROR!  Bad servo index 40\\.  Halted\\.\n\n$");
+      "^ERROR!  Bad servo index 40\\.  Halted\\.\n\n$"));
 }
 
 TEST(MotionConvert, MapMotionName) {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/motion_builder.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::FillMotion;
-using testing_support::SendStdoutToStderr;
 
 namespace {
 
@@ -116,14 +116,12 @@ TEST(MotionData, ReserveKeyframes) {
   EXPECT_EQ(16032, motion.keyframeCapacity);
   motion.ReserveKeyframes(100);
   EXPECT_EQ(16032, motion.keyframeCapacity);
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         MotionData big;
         big.ReserveKeyframes(16001);
       },
-      testing::ExitedWithCode(1),
-      "^ERROR!  ERROR: Motion too large \\(16000 keyframes maximum\\)\\.\n  Halted\\.\n\n$");
+      "^ERROR!  ERROR: Motion too large \\(16000 keyframes maximum\\)\\.\n  Halted\\.\n\n$"));
 }
 
 TEST(MotionData, EqualsComparesRecordsNotHeaders) {

@@ -7,12 +7,16 @@
 
 #include "motion/motion_data.h"
 #include "support/bytes.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::BuildOmtn;
 using testing_support::OmtnImage;
-using testing_support::SendStdoutToStderr;
+using testing_support::EndsCleanly;
+using testing_support::EndsFatallyWith;
+using testing_support::SetByte;
+using testing_support::TruncateTo;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
@@ -33,13 +37,6 @@ Bytes Written(const MotionData& motion) {
   return out;
 }
 
-void SetByte(Bytes& data, size_t at, uint8_t value) { data.at(at) = value; }
-void TruncateTo(Bytes& data, size_t length) { data.resize(length); }
-
-// Accepted (0) or refused with a message (1); a crash or a size mismatch (2) is neither.
-bool ExitedCleanly(int status) {
-  return testing::ExitedWithCode(0)(status) || testing::ExitedWithCode(1)(status);
-}
 
 TEST(OmtnFormat, LayoutOfASmallMotion) {
   MotionData motion;
@@ -227,10 +224,10 @@ TEST(OmtnFormat, DamagedDataIsRefused) {
        },
        "ERROR!  IMG: joint name at offset 0x4A is longer than 31 characters\\.",
        "ERROR!  .*M\\.MTN: joint name at offset 0x4A is longer than 31 characters\\."},
-      {"header only", [](Bytes& b) { TruncateTo(b, 28); },
+      {"header only", [](Bytes& b) { b = TruncateTo(b, 28); },
        "ERROR!  IMG: motion section header at offset 0x1C runs past end of file\\.",
        "ERROR!  .*M\\.MTN: motion section header at offset 0x1C runs past end of file\\."},
-      {"short header", [](Bytes& b) { TruncateTo(b, 27); },
+      {"short header", [](Bytes& b) { b = TruncateTo(b, 27); },
        "ERROR!  IMG: motion header at offset 0x0 runs past end of file\\.",
        "^ERROR 27 reading motion file '.*M\\.MTN'\\.  Halted\\.\n\n$"},
   };
@@ -240,42 +237,38 @@ TEST(OmtnFormat, DamagedDataIsRefused) {
     SCOPED_TRACE(c.what);
     Bytes bytes = BuildOmtn(TwoJointImage());
     c.damage(bytes);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           MotionData motion;
           motion.LoadImage("IMG", bytes.data(), int32_t(bytes.size()));
         },
-        testing::ExitedWithCode(1), c.imageMessage);
+        c.imageMessage));
     WriteHostFile(dir.File("M.MTN"), bytes);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           MotionData motion;
           motion.LoadFile(path.c_str());
         },
-        testing::ExitedWithCode(1), c.fileMessage);
+        c.fileMessage));
   }
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(EndsFatallyWith(
+      [&] {
         MotionData motion;
         motion.LoadFile((dir.Backslashed() + "\\NONE.MTN").c_str());
       },
-      testing::ExitedWithCode(1), "^ERROR!  Unable to open motion file '.*NONE\\.MTN'\\.  Halted\\.\n\n$");
+      "^ERROR!  Unable to open motion file '.*NONE\\.MTN'\\.  Halted\\.\n\n$"));
 }
 
 TEST(OmtnFormat, TextsLongerThanTheirFieldsAreRefused) {
   OmtnImage image = TwoJointImage();
   image.name = std::string(255, 'a');
   Bytes bytes = BuildOmtn(image);
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(EndsFatallyWith(
+      [&] {
         MotionData motion;
         motion.LoadImage("IMG", bytes.data(), int32_t(bytes.size()));
       },
-      testing::ExitedWithCode(1), "IMG: motion name at offset 0x24 is longer than 254 characters\\.");
+      "IMG: motion name at offset 0x24 is longer than 254 characters\\."));
   image.name = std::string(254, 'a');
   bytes = BuildOmtn(image);
   MotionData motion;
@@ -307,50 +300,46 @@ TEST(OmtnFormat, EveryShorterLengthEndsCleanly) {
   std::string path = dir.Backslashed() + "\\CUT.MTN";
   for (size_t length = 0; length < full.size(); ++length) {
     SCOPED_TRACE(length);
-    // An exactly sized copy, so any read past its end is caught.
-    Bytes cut(full.begin(), full.begin() + long(length));
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    Bytes cut = TruncateTo(full, length);
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           MotionData motion;
           motion.LoadImage("CUT", cut.empty() ? nullptr : cut.data(), int32_t(cut.size()));
         },
-        testing::ExitedWithCode(1), "ERROR");
+        "^ERROR[ !][^\n]*  Halted\\.\n\n$"));
     WriteHostFile(dir.File("CUT.MTN"), cut);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(EndsFatallyWith(
+        [&] {
           MotionData motion;
           motion.LoadFile(path.c_str());
         },
-        testing::ExitedWithCode(1), "ERROR");
+        "^ERROR[ !][^\n]*  Halted\\.\n\n$"));
   }
 }
 
 TEST(OmtnFormat, RandomDamageEndsCleanly) {
   const Bytes full = BuildOmtn(TwoJointImage());
-  std::mt19937 random(20261216);
-  for (int round = 0; round < 200; ++round) {
+  constexpr uint32_t kSeed = 20261216;
+  std::mt19937 random(kSeed);
+  for (int round = 0; round < 2000; ++round) {
     Bytes bytes = full;
     int changes = 1 + int(random() % 6);
     for (int i = 0; i < changes; ++i) bytes[random() % bytes.size()] = uint8_t(random());
-    if (round % 4 == 0) bytes.resize(random() % bytes.size());
+    if (round % 4 == 0) bytes = TruncateTo(bytes, random() % bytes.size());
     if (round % 10 == 9) {
       for (uint8_t& b : bytes) b = uint8_t(random());
     }
-    SCOPED_TRACE(round);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
-          testing::internal::CaptureStdout();
+    SCOPED_TRACE("seed " + std::to_string(kSeed) + ", round " + std::to_string(round));
+    EXPECT_TRUE(EndsCleanly(
+        [&] {
           MotionData motion;
           motion.LoadImage("RND", bytes.empty() ? nullptr : bytes.data(), int32_t(bytes.size()));
           Bytes out;
           motion.write(out);
           // What was accepted writes exactly its size.
-          std::exit(int32_t(out.size()) == motion.size() ? 0 : 2);
+          EXPECT_EQ(size_t(motion.size()), out.size());
         },
-        ExitedCleanly, "");
+        "(^|\n)ERROR!  [^\n]*  Halted\\.\n\n$"));
   }
 }
 

@@ -14,19 +14,18 @@
 #include "support/bytes.h"
 #include "support/file_io.h"
 #include "support/text.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/zip_builder.h"
 
 using testing_support::BuildZip;
+using testing_support::Bytes;
 using testing_support::RawDeflate;
-using testing_support::SendStdoutToStderr;
 using testing_support::ZipMember;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 class RefPackageTest : public testing::Test {
  protected:
@@ -42,6 +41,16 @@ class RefPackageTest : public testing::Test {
     zipPath_ = dir_.File("KORBAS.ZIP");
     WriteHostFile(zipPath_, image);
     ASSERT_EQ(int32_t(image.size()), RefPackage.OpenZip(zipPath_.c_str()));
+  }
+
+  // The same without the file, for loops over thousands of images: what OpenZip
+  // keeps of a file it has read.
+  void OpenInMemory(const std::vector<uint8_t>& image) {
+    RefPackage.Reset();
+    zipPath_ = dir_.File("KORBAS.ZIP");
+    RefPackage.path = zipPath_;
+    RefPackage.archiveBytes = image;
+    RefPackage.hasArchive = true;
   }
 
   // The member's bytes, or the negative result; `message` gets what was printed.
@@ -274,7 +283,7 @@ TEST_F(RefPackageTest, EveryShorterLengthAndRandomBytes) {
   std::vector<uint8_t> image = BuildZip(members);
   for (size_t length = 0; length < image.size(); ++length) {
     SCOPED_TRACE(length);
-    OpenImage(std::vector<uint8_t>(image.begin(), image.begin() + long(length)));
+    OpenInMemory(testing_support::TruncateTo(image, length));
     for (const ZipMember& m : members) {
       std::string content;
       if (Read(m.name.c_str(), &content) >= 0) {
@@ -287,7 +296,9 @@ TEST_F(RefPackageTest, EveryShorterLengthAndRandomBytes) {
     testing::internal::GetCapturedStdout();
   }
 
-  std::mt19937 random(42);
+  constexpr uint32_t kSeed = 42;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE("seed " + std::to_string(kSeed));
   for (int round = 0; round < 300; ++round) {
     std::vector<uint8_t> noise = image;
     // Damage a few bytes of a valid image, or replace all of it.
@@ -296,7 +307,7 @@ TEST_F(RefPackageTest, EveryShorterLengthAndRandomBytes) {
     } else {
       for (int i = 0; i < 4; ++i) noise[random() % noise.size()] = uint8_t(random());
     }
-    OpenImage(noise);
+    OpenInMemory(noise);
     testing::internal::CaptureStdout();
     for (const ZipMember& m : members) {
       uint8_t* data = nullptr;
@@ -306,6 +317,37 @@ TEST_F(RefPackageTest, EveryShorterLengthAndRandomBytes) {
     }
     RefPackage.ListMembers("*", nullptr);
     testing::internal::GetCapturedStdout();
+  }
+}
+
+// Packages written by other ZIP tools, with data descriptors, cut at every length:
+// a member reads in full or not at all, and a cut never ends the run.
+TEST_F(RefPackageTest, EveryCutOfPackagesFromOtherWriters) {
+  const std::string fixtures = VORTANEX_SOURCE_DIR "/tests/refpkg/fixtures/";
+  const char* const kMembers[] = {"ACTION.REQ", "310/MOTION.ODA"};
+  std::vector<std::string> originals;
+  for (const char* member : kMembers) originals.push_back(testing_support::ReadHostFile(fixtures + "originals/" + member));
+  for (const char* package : {"pyzipfile_stream.zip", "infozip_stream.zip"}) {
+    const std::vector<uint8_t> full = Bytes(testing_support::ReadHostFile(fixtures + package));
+    ASSERT_GT(full.size(), 1000u) << package;
+    for (size_t length = 0; length < full.size(); ++length) {
+      SCOPED_TRACE(std::string(package) + " cut to " + std::to_string(length));
+      OpenInMemory(testing_support::TruncateTo(full, length));
+      std::string printed;
+      ASSERT_FALSE(testing_support::EndsFatally(
+          [&] {
+            for (size_t m = 0; m < originals.size(); ++m) {
+              uint8_t* data = nullptr;
+              int32_t size = -1;
+              if (RefPackage.ReadMember(0, kMembers[m], &data, &size) >= 0) {
+                EXPECT_EQ(originals[m], std::string(reinterpret_cast<char*>(data), size_t(size)));
+              }
+              std::free(data);
+            }
+          },
+          &printed))
+          << printed;
+    }
   }
 }
 
@@ -437,20 +479,17 @@ TEST_F(LocateTest, SearchOrder) {
 }
 
 TEST_F(LocateTest, NothingFound) {
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         LocateRefPackage();
       },
-      testing::ExitedWithCode(1), "^ERROR!  Could not find KORBAS.  Halted.\n\n$");
+      "^ERROR!  Could not find KORBAS.  Halted.\n\n$"));
   BuildOptions.refDir = base_ + "/given/";
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         LocateRefPackage();
       },
-      testing::ExitedWithCode(1),
-      "^ERROR!  KORBAS not found in specified directory.  Halted.\n\n$");
+      "^ERROR!  KORBAS not found in specified directory.  Halted.\n\n$"));
 }
 
 // One damaged member hides no other: the intact ones are listed and read, only

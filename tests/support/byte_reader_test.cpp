@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "support/bytes.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/test_helpers.h"
 
-using testing_support::SendStdoutToStderr;
 
 TEST(ByteReader, ReadsBothByteOrders) {
   std::vector<uint8_t> image;
@@ -41,13 +41,12 @@ TEST(ByteReader, EveryReadPastTheEndFailsCleanly) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
-          SendStdoutToStderr();
+    EXPECT_TRUE(testing_support::EndsFatallyWith(
+        [&] {
           ByteReader reader(image, sizeof image, "MOTION.ODA");
           c.step(reader);
         },
-        testing::ExitedWithCode(1), "^ERROR!  MOTION.ODA: .* at offset 0x[0-9A-F]+ runs past end of file.  Halted.\n\n$");
+        "^ERROR!  MOTION.ODA: .* at offset 0x[0-9A-F]+ runs past end of file.  Halted.\n\n$"));
   }
 }
 

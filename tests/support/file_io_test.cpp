@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "support/build_options.h"
+#include "tests/support/byte_surgery.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::HostFileExists;
 using testing_support::ReadHostFile;
-using testing_support::SendStdoutToStderr;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
@@ -78,24 +78,21 @@ TEST(FileIo, VerboseAnnouncesEachOutputFile) {
 TEST(FileIo, OutputFailuresAreFatal) {
   TempDir dir;
   const std::string missing = dir.Backslashed() + "\\no\\such\\X.ODA";
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         CreateOutputFile(missing.c_str(), "wb");
       },
-      testing::ExitedWithCode(1),
-      "^ERROR!  Unable to open file '.*X.ODA' for writing.  Halted.\n\n$");
+      "^ERROR!  Unable to open file '.*X.ODA' for writing.  Halted.\n\n$"));
   // /dev/full accepts the open and fails the write: a full disk.
-  EXPECT_EXIT(
-      {
-        SendStdoutToStderr();
+  EXPECT_TRUE(testing_support::EndsFatallyWith(
+      [&] {
         ResetBuildOptions();
         BuildOptions.noBackup = true;
         auto out = CreateOutputFile("\\dev\\full", "wb");
         out->Write(std::vector<uint8_t>(1 << 16, 7));
         out->Close();
       },
-      testing::ExitedWithCode(1), "^ERROR!  Unable to write file '.dev.full'.  Halted.\n\n$");
+      "^ERROR!  Unable to write file '.dev.full'.  Halted.\n\n$"));
 }
 
 TEST(FileIo, DirScannerSkipsNothingButReportsAttributes) {

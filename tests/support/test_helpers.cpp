@@ -19,16 +19,28 @@ namespace {
 }  // namespace
 
 bool EndsFatally(const std::function<void()>& body, std::string* output) {
-  FatalHandler previous = SetFatalHandler(ThrowFatalExit);
-  testing::internal::CaptureStdout();
+  // Undone on every way out, a stray exception included, so that later tests
+  // neither throw on a fatal error nor lose their output.
+  struct Interception {
+    FatalHandler previous = SetFatalHandler(ThrowFatalExit);
+    Interception() { testing::internal::CaptureStdout(); }
+    ~Interception() {
+      if (!taken) testing::internal::GetCapturedStdout();
+      SetFatalHandler(previous);
+    }
+    std::string Take() {
+      taken = true;
+      return testing::internal::GetCapturedStdout();
+    }
+    bool taken = false;
+  } interception;
   bool ended = false;
   try {
     body();
   } catch (const FatalExit&) {
     ended = true;
   }
-  std::string printed = testing::internal::GetCapturedStdout();
-  SetFatalHandler(previous);
+  std::string printed = interception.Take();
   if (output != nullptr) *output = printed;
   return ended;
 }
@@ -82,6 +94,10 @@ int RunCommand(const std::string& command, std::string& output) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunToolProgram(const std::string& arguments, std::string& output) {
+  return RunCommand("'" VORTANEX_TOOL_BINARY "' " + arguments + " 2>&1", output);
 }
 
 void SendStdoutToStderr() { platform::RedirectStdoutToStderr(); }
