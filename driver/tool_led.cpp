@@ -25,7 +25,6 @@ int DumpLedFile(const char* path, const uint8_t* data, int32_t size) {
     printf("LED file '%s' holds invalid LED data.\n", path);
     return 1;
   }
-  printf("header events=%d\n", led.headerEventCount);
   for (int32_t i = 0; i < led.headerEventCount; ++i) {
     std::string line;
     for (uint8_t byte : led.headerEvents[size_t(i)]) line += FormatText("%s%02x", line.empty() ? "" : " ", byte);
