@@ -22,6 +22,10 @@ constexpr uint8_t kLedOn = 0x7F;
 constexpr int64_t kMaxLinearBytes = int64_t(64) << 20;
 // Longest delta time the format allows.
 constexpr int kMaxVarLenBytes = 4;
+// The latest tick a pattern may reach, so every delta time fits four bytes.
+constexpr int32_t kMaxLedTick = 0x0FFFFFFF;
+
+struct LedEvent;
 
 class LedData : public DataElement {
  public:
@@ -64,7 +68,8 @@ class LedData : public DataElement {
   // MIDI variable-length numbers in the event data; the reads stop at the end
   // of the data and after four bytes.
   int32_t ReadVarLen(int32_t offset) const;
-  int32_t ReadVarLen(int32_t& position) const;  // advances position
+  // Reads at position and moves it behind the number.
+  int32_t TakeVarLen(int32_t& position) const;
   int32_t VarLenSize(int32_t offset) const;
   static int32_t EncodeVarLen(int32_t value, uint8_t out[kMaxVarLenBytes + 1]);
   void ReplaceVarLen(int32_t offset, int32_t value);
@@ -126,9 +131,18 @@ class LedData : public DataElement {
   bool HasEventBuffer() const { return !eventBuffer.empty(); }
 
  private:
+  friend std::vector<LedEvent> ListLedEvents(LedData& led);
   int32_t Load(const char* name, const uint8_t* data, size_t size, bool fromFile);
-  // Offset of the first LED event at or after a 0x90 status position.
-  int32_t SkipStatus(int32_t offset) const;
+  // Walks the LED events as Validate does, handing each to `visit` (may be null).
+  // With `report` faults are printed and malformed delta times end the run;
+  // without it the walk is silent and stops at the first fault.
+  template <class Visit>
+  bool ScanEvents(const char* name, bool report, Visit visit);
+  // Bytes of the leading event at pos (meta event, program change, or three for
+  // an unknown status); 0 when it runs past the data.
+  int32_t LeadingEventSize(int32_t pos, bool report) const;
+  // Replaces count bytes at offset by the given ones.
+  void ReplaceBytes(int32_t offset, int32_t count, const uint8_t* bytes, int32_t newCount);
   static constexpr char tag_[5] = {'L', 'E', 'D', '\0', '\0'};
 };
 
