@@ -161,14 +161,14 @@ TEST_F(ToolLed, ConvertRefusals) {
 
 TEST_F(ToolLed, EditRunsLedStatements) {
   std::string in = Write("a.led", 210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
-  WriteHostFile(dir.File("cmds.txt"), "# right eye on\nLED_SET 10 -210eye1r 255\n\nled_mirror -START 20\n");
+  WriteHostFile(dir.File("cmds.txt"), "# right eye on\nLED_SET 10 -210eye1r 127\n\nled_mirror -START 20\n");
   std::string out = dir.File("b.led");
   ToolRun run = RunTool("edit --model 210 " + in + " " + out + " -f " + dir.File("cmds.txt") +
                         " -e 'LED_SET 0 -210mode 300'");
   EXPECT_EQ(0, run.code) << run.output;
   EXPECT_EQ("", run.output);
   // The mirror moved 60's off onto 61, so 60 stays on to the end of the track.
-  const std::vector<LedRow> kExpected = {{0, 72, 44}, {0, 60, 127}, {38, 62, 255},
+  const std::vector<LedRow> kExpected = {{0, 72, 44}, {0, 60, 127}, {38, 62, 127},
                                          {76, 62, 0}, {77, 72, 0},  {77, 60, 0}};
   EXPECT_EQ(kExpected, Rows(out, 210));
   ExpectMido(out, kExpected, 77);
