@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/tool.h"
 #include "led/led_data.h"
 #include "support/build_options.h"
 #include "tests/support/led_action_builder.h"
@@ -128,6 +129,21 @@ TEST_F(ToolLed, DumpOfDamagedFilesEndsWithExitCode1) {
     ToolRun run = RunTool("dump " + dir.File("bad.led"));
     EXPECT_EQ(1, run.code) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("bad.led")) << run.output;
+  }
+}
+
+TEST_F(ToolLed, DumpOfEveryCutEndsCleanly) {
+  std::vector<uint8_t> file = BuildLedFile(220, {{0, 96, 1}, {200, 97, 2}, {300000, 96, 0}}, 300100);
+  for (size_t length = 0; length < file.size(); ++length) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> cut(file.begin(), file.begin() + ptrdiff_t(length));
+    int code = -1;
+    std::string output;
+    bool fatal = testing_support::EndsFatally(
+        [&] { code = DumpLedFile("cut.led", cut.data(), int32_t(cut.size())); }, &output);
+    // A cut image is refused, by the reader's message or the tool's.
+    EXPECT_TRUE(fatal || code == 1) << output;
+    EXPECT_NE(std::string::npos, output.find("cut.led")) << output;
   }
 }
 
