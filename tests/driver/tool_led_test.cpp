@@ -11,7 +11,7 @@
 #include "tests/support/led_action_builder.h"
 #include "tests/support/test_helpers.h"
 
-using testing_support::BuildLedFile;
+using testing_support::LedFileFor;
 using testing_support::HostFileExists;
 using testing_support::LedRow;
 using testing_support::LedRows;
@@ -71,7 +71,7 @@ class ToolLed : public testing::Test {
  protected:
   void TearDown() override { ResetBuildOptions(); }
   std::string Write(const char* name, int32_t model, const std::vector<LedRow>& rows, int32_t end) {
-    WriteHostFile(dir.File(name), BuildLedFile(model, rows, end));
+    WriteHostFile(dir.File(name), LedFileFor(model, rows, end));
     return dir.File(name);
   }
   // Loads a written LED file in this process, for the build's target model.
@@ -115,7 +115,7 @@ TEST_F(ToolLed, DumpOfAPatternWithoutEvents) {
 }
 
 TEST_F(ToolLed, DumpOfDamagedFilesEndsWithExitCode1) {
-  std::vector<uint8_t> file = BuildLedFile(210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
+  std::vector<uint8_t> file = LedFileFor(210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
   // Cut inside the header, inside the events, and an unknown LED identifier.
   std::vector<std::vector<uint8_t>> damaged = {
       std::vector<uint8_t>(file.begin(), file.begin() + 10),
@@ -133,7 +133,7 @@ TEST_F(ToolLed, DumpOfDamagedFilesEndsWithExitCode1) {
 }
 
 TEST_F(ToolLed, DumpOfEveryCutEndsCleanly) {
-  std::vector<uint8_t> file = BuildLedFile(220, {{0, 96, 1}, {200, 97, 2}, {300000, 96, 0}}, 300100);
+  std::vector<uint8_t> file = LedFileFor(220, {{0, 96, 1}, {200, 97, 2}, {300000, 96, 0}}, 300100);
   for (size_t length = 0; length < file.size(); ++length) {
     SCOPED_TRACE(length);
     std::vector<uint8_t> cut(file.begin(), file.begin() + ptrdiff_t(length));
