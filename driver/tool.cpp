@@ -53,7 +53,7 @@ const ToolCommand* FindCommand(const char* name) {
 }
 
 void ShowCommandHelp(const ToolCommand& command) {
-  printf("Usage: vortanex-tool %s%s%s\n  %s\n", command.name, command.usage[0] ? " " : "",
+  printf("Usage: vortanex-tool %s%s%s\n      %s\n", command.name, command.usage[0] ? " " : "",
          command.usage, command.summary);
 }
 
