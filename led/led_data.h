@@ -95,6 +95,8 @@ class LedData : public DataElement {
   void Linearize(int32_t minimumSteps);
   void Flatten();
   void Normalize();
+  // The identifier's channel of the linear form (made linear first if needed),
+  // created zero-filled when the pattern has none for it.
   int32_t ChannelFor(int32_t identifier);
   uint8_t* ChannelValues(int32_t identifier);
 
@@ -141,6 +143,8 @@ class LedData : public DataElement {
   // Bytes of the leading event at pos (meta event, program change, or three for
   // an unknown status); 0 when it runs past the data.
   int32_t LeadingEventSize(int32_t pos, bool report) const;
+  // Merge's insertion of events[first...] into a pattern that has LED events.
+  void MergeEvents(const std::vector<LedEvent>& events, size_t first);
   // Replaces count bytes at offset by the given ones.
   void ReplaceBytes(int32_t offset, int32_t count, const uint8_t* bytes, int32_t newCount);
   static constexpr char tag_[5] = {'L', 'E', 'D', '\0', '\0'};

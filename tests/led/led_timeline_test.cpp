@@ -331,3 +331,42 @@ TEST_F(LedTimelineTest, InsertBytesAndEventsOpenAGap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Merging writes the event data once; it must place every event exactly where
+// inserting them one at a time with the cursor does.
+TEST_F(LedTimelineTest, MergeMatchesInsertingOneEventAtATime) {
+  const uint32_t kSeed = 1234567;
+  std::mt19937 random(kSeed);
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  auto randomPattern = [&random](int count, bool allowEmpty) {
+    std::vector<LedFileEvent> events;
+    int32_t tick = int32_t(random() % 4);
+    int n = allowEmpty ? int(random() % (count + 1)) : 1 + int(random() % count);
+    for (int i = 0; i < n; ++i) {
+      events.push_back({60 + int32_t(random() % 5), int32_t(random() % 3) * 50, tick, random() % 4 == 0});
+      tick += random() % 2 == 0 ? 0 : int32_t(random() % 6);
+    }
+    return Pattern(events, events.empty() ? 0 : tick + int32_t(random() % 3));
+  };
+  for (int round = 0; round < 500; ++round) {
+    SCOPED_TRACE(round);
+    LedFileImage keeperImage = randomPattern(12, true);
+    LedFileImage otherImage = randomPattern(12, false);
+    LedData merged;
+    LedData inserted;
+    LedData other;
+    LoadBuilt(merged, keeperImage);
+    LoadBuilt(inserted, keeperImage);
+    LoadBuilt(other, otherImage);
+    int32_t result = merged.Merge("M", &other);
+    inserted.cursorOffset = inserted.cursorTime = -1;
+    for (const LedEvent& event : ListLedEvents(other)) inserted.SetLedAt(event.identifier, event.value, event.tick, true);
+    ASSERT_EQ(Written(inserted), Written(merged)) << DescribeEvents(keeperImage.events) << " + "
+                                                  << DescribeEvents(otherImage.events);
+    EXPECT_EQ(merged.size(), result);
+  }
+}
+
+}  // namespace
