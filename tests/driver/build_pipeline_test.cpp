@@ -12,6 +12,7 @@
 #include "index/mwc_file.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
+#include "support/bytes.h"
 #include "tests/support/mwc_builder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
