@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/tool.h"
 #include "led/led_data.h"
 #include "support/build_options.h"
 #include "tests/support/led_action_builder.h"
@@ -131,6 +132,21 @@ TEST_F(ToolLed, DumpOfDamagedFilesEndsWithExitCode1) {
   }
 }
 
+TEST_F(ToolLed, DumpOfEveryCutEndsCleanly) {
+  std::vector<uint8_t> file = BuildLedFile(220, {{0, 96, 1}, {200, 97, 2}, {300000, 96, 0}}, 300100);
+  for (size_t length = 0; length < file.size(); ++length) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> cut(file.begin(), file.begin() + ptrdiff_t(length));
+    int code = -1;
+    std::string output;
+    bool fatal = testing_support::EndsFatally(
+        [&] { code = DumpLedFile("cut.led", cut.data(), int32_t(cut.size())); }, &output);
+    // A cut image is refused, by the reader's message or the tool's.
+    EXPECT_TRUE(fatal || code == 1) << output;
+    EXPECT_NE(std::string::npos, output.find("cut.led")) << output;
+  }
+}
+
 TEST_F(ToolLed, ConvertMapsOntoTheTargetAndReadsBack) {
   // Right and Left Eye 1 on the 210 both become the 310's red horn, with the larger value.
   std::string in = Write("a.led", 210, {{0, 63, 40}, {0, 62, 90}, {30, 63, 0}, {60, 62, 0}}, 60);
@@ -161,14 +177,14 @@ TEST_F(ToolLed, ConvertRefusals) {
 
 TEST_F(ToolLed, EditRunsLedStatements) {
   std::string in = Write("a.led", 210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
-  WriteHostFile(dir.File("cmds.txt"), "# right eye on\nLED_SET 10 -210eye1r 255\n\nled_mirror -START 20\n");
+  WriteHostFile(dir.File("cmds.txt"), "# right eye on\nLED_SET 10 -210eye1r 127\n\nled_mirror -START 20\n");
   std::string out = dir.File("b.led");
   ToolRun run = RunTool("edit --model 210 " + in + " " + out + " -f " + dir.File("cmds.txt") +
                         " -e 'LED_SET 0 -210mode 300'");
   EXPECT_EQ(0, run.code) << run.output;
   EXPECT_EQ("", run.output);
   // The mirror moved 60's off onto 61, so 60 stays on to the end of the track.
-  const std::vector<LedRow> kExpected = {{0, 72, 44}, {0, 60, 127}, {38, 62, 255},
+  const std::vector<LedRow> kExpected = {{0, 72, 44}, {0, 60, 127}, {38, 62, 127},
                                          {76, 62, 0}, {77, 72, 0},  {77, 60, 0}};
   EXPECT_EQ(kExpected, Rows(out, 210));
   ExpectMido(out, kExpected, 77);
