@@ -7,6 +7,8 @@
 #include <string>
 
 #include "action/action_file.h"
+#include "action/action_import.h"
+#include "catalogue/action_lists.h"
 #include "driver/command_line.h"
 #include "driver/tool.h"
 #include "led/led_data.h"
@@ -66,6 +68,7 @@ int RunActionCommand(int argc, const char* const* argv) {
   BuildOptions.platformNumber = std::atoi(model.c_str());
   BuildOptions.refDir = refDir;
   LocateRefPackage();
+  LookupBuiltinNumber = LookupActionNumber;
 
   ToBackslashes(file);
   // The copies matter: both helpers answer in static buffers.

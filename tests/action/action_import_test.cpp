@@ -35,6 +35,7 @@ class ActionImportTest : public testing::Test {
   void TearDown() override { ResetAll(); }
 
   static void ResetAll() {
+    LookupBuiltinNumber = LookupActionNumber;
     RefPackage.Reset();
     ResetActionLists();
     ResetIndexes();
