@@ -91,6 +91,8 @@ std::string ReadText(ByteReader& r, const char* field, size_t limit) {
   return std::string(reinterpret_cast<const char*>(text), length);
 }
 
+}  // namespace
+
 int32_t ServoGroupOfName(const std::string& name, int32_t unchanged) {
   switch (name.empty() ? '\0' : name[0]) {
     case 'a':
@@ -109,8 +111,6 @@ int32_t ServoGroupOfName(const std::string& name, int32_t unchanged) {
       return unchanged;
   }
 }
-
-}  // namespace
 
 int32_t WriteShortString(const char* text, std::vector<uint8_t>& out) {
   size_t n = strlen(text);
