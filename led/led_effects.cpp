@@ -11,6 +11,7 @@
 #include "led/led_timeline.h"
 #include "motion/motion_data.h"
 #include "support/messages.h"
+#include "support/text.h"
 
 namespace {
 

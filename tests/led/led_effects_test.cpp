@@ -113,7 +113,9 @@ TEST_F(LedEffects, WagNeedsFourSwings) {
     one.AddMotion({22, 23}, Wag(c.keyframes));
     TailWag wag = DetectTailWag(one.motions);
     EXPECT_EQ(c.wags, wag.motion != nullptr);
-    if (c.wags) EXPECT_EQ(22, wag.joint);
+    if (c.wags) {
+      EXPECT_EQ(22, wag.joint);
+    }
     EXPECT_EQ(1 + 5 * (c.keyframes - 1), wag.frameTotal);
   }
 }
