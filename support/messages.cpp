@@ -65,7 +65,14 @@ void FatalReadError(int code, const char* path) {
 
 namespace {
 FatalHandler fatalHandler = nullptr;
+ExitCleanup exitCleanup = nullptr;
 }  // namespace
+
+ExitCleanup SetExitCleanup(ExitCleanup cleanup) {
+  ExitCleanup previous = exitCleanup;
+  exitCleanup = cleanup;
+  return previous;
+}
 
 FatalHandler SetFatalHandler(FatalHandler handler) {
   FatalHandler previous = fatalHandler;
@@ -74,6 +81,12 @@ FatalHandler SetFatalHandler(FatalHandler handler) {
 }
 
 void ExitFailure() {
+  // Taken out first, so a failure inside the cleanup cannot run it again.
+  if (ExitCleanup cleanup = exitCleanup) {
+    exitCleanup = nullptr;
+    cleanup();
+    exitCleanup = cleanup;
+  }
   fflush(stdout);
   if (fatalHandler != nullptr) fatalHandler();
   std::exit(1);
