@@ -17,22 +17,50 @@ int RunHelp(int argc, const char* const* argv);
 int RunDump(int argc, const char* const* argv);
 
 const ToolCommand kCommands[] = {
-    {"help", "", "lists the commands", RunHelp},
-    {"dump", "FILE", "shows the content of an archive, index, list or motion file", RunDump},
+    {"help", "[COMMAND]", "lists the commands, or shows how to call one", RunHelp},
+    {"dump", "FILE", "shows the content of an archive, index, list, motion or LED file", RunDump},
     {"cat", "PACKAGE MEMBER", "writes one member of a reference package to standard output",
      RunCat},
     {"list", "PACKAGE [PATTERN]", "lists the members of a reference package", RunList},
     {"convert", "--from MODEL --to MODEL IN OUT",
-     "converts a motion file to another model and writes it to OUT", RunConvertMotion},
+     "converts a motion or LED file to another model and writes it to OUT; an LED\n"
+     "      file gets the LED mapping only (effects from motion need an action)",
+     RunConvertFile},
     {"edit", "--model MODEL IN OUT [-e STATEMENT]... [-f FILE]...",
-     "runs MTN_ statements on a motion file and writes it to OUT; further motions\n"
-     "      (MTN_SERVOTYPE) go beside it with -2, -3, ... before OUT's extension",
+     "runs MTN_ statements on a motion file or LED_ statements on an LED file and\n"
+     "      writes it to OUT; further motions (MTN_SERVOTYPE) go beside it with -2,\n"
+     "      -3, ... before OUT's extension",
      RunEditCommand},
 };
+
+bool IsHelpArgument(const char* argument) {
+  return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
+}
+
+// The options of convert and edit that take the next argument as their value.
+bool TakesValue(const char* argument) {
+  for (const char* option : {"--from", "--to", "--model", "-e", "-f"}) {
+    if (strcmp(argument, option) == 0) return true;
+  }
+  return false;
+}
+
+const ToolCommand* FindCommand(const char* name) {
+  for (const ToolCommand& command : kCommands) {
+    if (strcmp(name, command.name) == 0) return &command;
+  }
+  return nullptr;
+}
+
+void ShowCommandHelp(const ToolCommand& command) {
+  printf("Usage: vortanex-tool %s%s%s\n  %s\n", command.name, command.usage[0] ? " " : "",
+         command.usage, command.summary);
+}
 
 // The first row whose detect accepts the file's bytes dumps it.
 const DumpFormat kDumpFormats[] = {
     {"ODA archive", IsOdaImage, DumpOdaArchive},
+    {"LED pattern", IsLedFileData, DumpLedFile},
     {"OMTN motion", [](const uint8_t* data, int32_t size) { return IsOmtnData(data, size_t(size)); },
      [](const char* path, const uint8_t* data, int32_t size) {
        return DumpOmtnFile(path, data, size_t(size));
@@ -56,7 +84,16 @@ int RunDump(int argc, const char* const* argv) {
   FatalError("File '%s' is of no kind this tool can dump.", argv[1]);
 }
 
-int RunHelp(int, const char* const*) {
+int RunHelp(int argc, const char* const* argv) {
+  if (argc >= 2) {
+    const ToolCommand* command = FindCommand(argv[1]);
+    if (command == nullptr) {
+      printf("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
+      return 1;
+    }
+    ShowCommandHelp(*command);
+    return 0;
+  }
   printf("Usage: vortanex-tool COMMAND [ARGUMENTS]\n\nCommands:\n");
   for (const ToolCommand& command : kCommands)
     printf("  %s%s%s\n      %s\n", command.name, command.usage[0] ? " " : "", command.usage,
@@ -77,8 +114,19 @@ int RunTool(int argc, const char* const* argv) {
     RunHelp(0, nullptr);
     return 1;
   }
-  for (const ToolCommand& command : kCommands) {
-    if (strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
+  if (IsHelpArgument(argv[1])) return RunHelp(argc - 1, argv + 1);
+  const ToolCommand* command = FindCommand(argv[1]);
+  if (command != nullptr) {
+    // "--help" anywhere after the command asks for its help, never for a file of that name.
+    for (int i = 2; i < argc; ++i) {
+      if (TakesValue(argv[i])) {
+        ++i;  // a statement or model that reads "-h" is not a help request
+      } else if (IsHelpArgument(argv[i])) {
+        ShowCommandHelp(*command);
+        return 0;
+      }
+    }
+    return command->run(argc - 1, argv + 1);
   }
   printf("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
   return 1;

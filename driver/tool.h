@@ -24,6 +24,17 @@ bool IsOmtnData(const uint8_t* data, size_t size);
 int DumpOmtnFile(const char* path, const uint8_t* data, size_t size);
 int RunConvertMotion(int argc, const char* const* argv);
 
+// LED files (driver/tool_led.cpp): they start with "MThd".
+bool IsLedFileData(const uint8_t* data, int32_t size);
+int DumpLedFile(const char* path, const uint8_t* data, int32_t size);
+class LedData;
+// Reads an LED file named on the command line; bad data ends the run with its message.
+void LoadToolLedFile(const char* path, LedData& led);
+void WriteLedFile(const char* path, const LedData& led);
+bool IsLedFile(const char* path);
+// convert: an LED file by the LED mapping, anything else as a motion.
+int RunConvertFile(int argc, const char* const* argv);
+
 struct FileBlock;
 // Reads a file named on the tool's command line; a failure ends the run with its message.
 void ReadToolInput(const char* path, FileBlock& block);

@@ -1,6 +1,6 @@
-// `vortanex-tool edit`: loads one motion file as the only motion of an action for
-// a model, runs MTN_ statements on it through the script reader and the editing
-// commands, and writes the motions that result. An error writes nothing.
+// `vortanex-tool edit`: loads one motion or LED file as the only element of an
+// action for a model, runs MTN_ or LED_ statements on it through the script reader
+// and the editing commands, and writes what results. An error writes nothing.
 #include "driver/tool_edit.h"
 
 #include <cstdio>
@@ -12,6 +12,8 @@
 #include "element/script_lexer.h"
 #include "driver/command_line.h"
 #include "driver/tool.h"
+#include "led/led_command_table.h"
+#include "led/led_data.h"
 #include "motion/motion_command_table.h"
 #include "motion/motion_data.h"
 #include "support/build_options.h"
@@ -25,21 +27,37 @@ struct StatementSource {
   std::string text;  // the statement, or the file's path
 };
 
-// The action's motions, released when the command ends.
-struct MotionList {
-  PtrArray<MotionData> motions;
-  MotionList() = default;
-  MotionList(const MotionList&) = delete;
-  MotionList& operator=(const MotionList&) = delete;
-  ~MotionList() {
-    for (int32_t i = 0; i < motions.count; ++i) delete motions.Get(i);
+// The action's elements of one kind, released when the command ends.
+template <class Element>
+struct ElementList {
+  PtrArray<Element> items;
+  ElementList() = default;
+  ElementList(const ElementList&) = delete;
+  ElementList& operator=(const ElementList&) = delete;
+  ~ElementList() {
+    for (int32_t i = 0; i < items.count; ++i) delete items.Get(i);
   }
+};
+
+// What an edit needs to know of the element kind it runs on.
+struct MotionKind {
+  using Element = MotionData;
+  using Command = MotionCommand;
+  static Command Find(const char* keyword) { return FindMotionCommand(keyword); }
+  static constexpr const char* kMissing = "Action motion not defined";
+};
+struct LedKind {
+  using Element = LedData;
+  using Command = LedCommand;
+  static Command Find(const char* keyword) { return FindLedCommand(keyword); }
+  static constexpr const char* kMissing = "Action LED not defined";
 };
 
 int ShowEditUsage() {
   printf(
       "Usage: vortanex-tool edit --model MODEL IN OUT [-e STATEMENT]... [-f FILE]...\n"
-      "  MODEL is 210, 220 or 310. Statements run in the order given; errors name\n"
+      "  MODEL is 210, 220 or 310. IN is a motion file (MTN_ statements) or an LED\n"
+      "  file (LED_ statements). Statements run in the order given; errors name\n"
       "  \"-e\" with the count of -e statements so far, or the file with its line.\n"
       "  The first motion is written to OUT; when statements leave more (MTN_SERVOTYPE),\n"
       "  motion N is written beside it as OUT with \"-N\" before the extension\n"
@@ -58,29 +76,64 @@ std::string OutputPathFor(const std::string& out, int32_t n) {
 }
 
 // Runs the statement on the state's current line; false after a reported error.
-bool RunStatement(ScriptState& state, PtrArray<MotionData>& motions) {
+template <class Kind>
+bool RunStatement(ScriptState& state, PtrArray<typename Kind::Element>& elements) {
   std::string keyword;
   if (!NextWord(state, keyword)) return true;
-  MotionCommand command = FindMotionCommand(keyword.c_str());
+  typename Kind::Command command = Kind::Find(keyword.c_str());
   if (command == nullptr) {
     ScriptError(state, FormatText("Unknown keyword '%s'", keyword.c_str()));
     return false;
   }
-  if (motions.count == 0) {
-    ScriptError(state, "Action motion not defined");
+  if (elements.count == 0) {
+    ScriptError(state, Kind::kMissing);
     return false;
   }
-  return command(motions, state);
+  return command(elements, state);
 }
 
-bool RunLines(ScriptState& state, const uint8_t* text, int32_t size, PtrArray<MotionData>& motions,
-              bool firstLineOnly) {
+template <class Kind>
+bool RunLines(ScriptState& state, const uint8_t* text, int32_t size,
+              PtrArray<typename Kind::Element>& elements, bool firstLineOnly) {
   int32_t offset = 0;
   do {
     ReadScriptLine(state, text, offset, size);
-    if (!RunStatement(state, motions)) return false;
+    if (!RunStatement<Kind>(state, elements)) return false;
   } while (!firstLineOnly && offset < size);
   return true;
+}
+
+// Runs every statement in order; false after the first error.
+template <class Kind>
+bool RunSources(const std::vector<StatementSource>& sources,
+                PtrArray<typename Kind::Element>& elements) {
+  int32_t statementCount = 0;
+  for (const StatementSource& source : sources) {
+    ScriptState state;
+    bool ok;
+    if (source.isFile) {
+      FileBlock block;
+      ReadToolInput(source.text.c_str(), block);
+      state.fileName = FileNamePart(source.text.c_str());
+      ok = block.size == 0 || RunLines<Kind>(state, block.data, block.size, elements, false);
+    } else {
+      state.fileName = "-e";
+      state.lineNumber = statementCount++;
+      const uint8_t* text = reinterpret_cast<const uint8_t*>(source.text.data());
+      ok = RunLines<Kind>(state, text, int32_t(source.text.size()), elements, true);
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// An LED file: the one pattern is written back to OUT.
+int EditLedFile(const std::vector<std::string>& files, const std::vector<StatementSource>& sources) {
+  ElementList<LedData> action;
+  LoadToolLedFile(files[0].c_str(), *AddNewLed(action.items));
+  if (!RunSources<LedKind>(sources, action.items)) return 1;
+  WriteLedFile(files[1].c_str(), *action.items.Get(0));
+  return 0;
 }
 
 }  // namespace
@@ -113,31 +166,15 @@ int RunEditCommand(int argc, const char* const* argv) {
   }
   BuildOptions.platformName = model;
   BuildOptions.platformNumber = std::atoi(model.c_str());
+  if (IsLedFile(files[0].c_str())) return EditLedFile(files, sources);
 
-  MotionList action;
-  AddNewMotion(action.motions)->LoadFile(files[0].c_str());
+  ElementList<MotionData> action;
+  AddNewMotion(action.items)->LoadFile(files[0].c_str());
+  if (!RunSources<MotionKind>(sources, action.items)) return 1;
 
-  int32_t statementCount = 0;
-  for (const StatementSource& source : sources) {
-    ScriptState state;
-    bool ok;
-    if (source.isFile) {
-      FileBlock block;
-      ReadToolInput(source.text.c_str(), block);
-      state.fileName = FileNamePart(source.text.c_str());
-      ok = block.size == 0 || RunLines(state, block.data, block.size, action.motions, false);
-    } else {
-      state.fileName = "-e";
-      state.lineNumber = statementCount++;
-      const uint8_t* text = reinterpret_cast<const uint8_t*>(source.text.data());
-      ok = RunLines(state, text, int32_t(source.text.size()), action.motions, true);
-    }
-    if (!ok) return 1;
-  }
-
-  for (int32_t i = 0; i < action.motions.count; ++i) {
+  for (int32_t i = 0; i < action.items.count; ++i) {
     std::vector<uint8_t> bytes;
-    action.motions.Get(i)->write(bytes);
+    action.items.Get(i)->write(bytes);
     std::string path = OutputPathFor(files[1], i + 1);
     std::unique_ptr<OutputFile> out = CreateOutputFile(path.c_str(), "wb");
     out->Write(bytes);

@@ -94,6 +94,8 @@ std::string ReadText(ByteReader& r, const LoadSource& from, const char* field, s
   return std::string(reinterpret_cast<const char*>(text), length);
 }
 
+}  // namespace
+
 int32_t ServoGroupOfName(const std::string& name, int32_t unchanged) {
   switch (name.empty() ? '\0' : name[0]) {
     case 'a':
@@ -112,8 +114,6 @@ int32_t ServoGroupOfName(const std::string& name, int32_t unchanged) {
       return unchanged;
   }
 }
-
-}  // namespace
 
 int32_t WriteShortString(const char* text, std::vector<uint8_t>& out) {
   size_t n = strlen(text);
