@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "led/led_data.h"
+#include "motion/motion_data.h"
 #include "refpkg/ref_package.h"
+#include "sound/sound_data.h"
 #include "support/byte_reader.h"
 #include "support/bytes.h"
 #include "support/file_io.h"
@@ -27,7 +30,76 @@ void SetHeaderCount(uint8_t* header, size_t count) {
   for (int i = 0; i < 4; ++i) header[8 + i] = uint8_t(uint32_t(count) >> (8 * i));
 }
 
+// Mixes one 32-bit word into a 64-bit fingerprint.
+uint64_t Mix(uint64_t hash, uint32_t word) { return (hash ^ word) * 0x100000001B3ull; }
+
+uint64_t MixText(uint64_t hash, const std::string& text) {
+  hash = Mix(hash, uint32_t(text.size()));
+  for (unsigned char c : text) hash = Mix(hash, c);
+  return hash;
+}
+
+// A fingerprint of exactly what MotionData::equals compares, so equal motions
+// always share it.
+uint64_t MotionFingerprint(const MotionData& motion) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  hash = Mix(hash, uint32_t(motion.jointCount));
+  hash = Mix(hash, uint32_t(motion.keyframeCount));
+  hash = MixText(hash, motion.motionName);
+  hash = MixText(hash, motion.makerName);
+  hash = MixText(hash, motion.designCode);
+  int32_t joints = std::clamp<int32_t>(motion.jointCount, 0, kMaxJoints);
+  for (int32_t p = 0; p < joints; ++p) hash = MixText(hash, motion.jointNames[size_t(p)]);
+  int32_t frames = std::min<int32_t>(motion.keyframeCount, int32_t(motion.keyframes.size()));
+  for (int32_t k = 0; k < frames; ++k) {
+    const int32_t* ints = motion.keyframes[size_t(k)].ints;
+    for (int32_t i = 0; i < kRecordHeaderInts + joints; ++i) hash = Mix(hash, uint32_t(ints[i]));
+  }
+  return hash;
+}
+
+// Likewise for LedData::equals: the header up to the track length, the header
+// events and the event bytes.
+uint64_t LedFingerprint(const LedData& led) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  hash = Mix(hash, uint32_t(led.headerEventCount));
+  hash = Mix(hash, uint32_t(led.eventLength));
+  for (int i = 0; i < kLedTrackLengthOffset; ++i) hash = Mix(hash, led.fileHeader[size_t(i)]);
+  int32_t events = std::clamp<int32_t>(led.headerEventCount, 0, kMaxHeaderEvents);
+  for (int32_t i = 0; i < events; ++i) {
+    const std::vector<uint8_t>& block = led.headerEvents[size_t(i)];
+    hash = Mix(hash, uint32_t(block.size()));
+    for (uint8_t byte : block) hash = Mix(hash, byte);
+  }
+  size_t used = std::min(size_t(std::max(led.eventLength, 0)), led.eventBuffer.size());
+  for (size_t i = 0; i < used; ++i) hash = Mix(hash, led.eventBuffer[i]);
+  return hash;
+}
+
+// A sound is equal to another with the same bytes.
+uint64_t SoundFingerprint(const SoundData& sound) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  const uint8_t* data = sound.Data();
+  int32_t size = data == nullptr ? 0 : sound.size();
+  for (int32_t i = 0; i < size; ++i) hash = Mix(hash, data[i]);
+  return hash;
+}
+
+// Elements whose equality rule is not mirrored here all get 0 and are told apart
+// by `equals` alone.
+uint64_t Fingerprint(const DataElement* element) {
+  if (element == nullptr || element->kind() == kKindRaw) return 0;
+  if (const auto* motion = dynamic_cast<const MotionData*>(element)) return MotionFingerprint(*motion);
+  if (const auto* led = dynamic_cast<const LedData*>(element)) return LedFingerprint(*led);
+  if (const auto* sound = dynamic_cast<const SoundData*>(element)) return SoundFingerprint(*sound);
+  return 0;
+}
+
 }  // namespace
+
+uint64_t OdaArchive::ContentKey(uint32_t size, uint64_t fingerprint) {
+  return Mix(Mix(fingerprint, size), uint32_t(fingerprint >> 32));
+}
 
 RawElement::~RawElement() { std::free(data); }
 
@@ -49,7 +121,7 @@ void OdaArchive::ResetArchive() {
   tree_.assign(1, 0);
   liveCount_ = 0;
   byName_.clear();
-  bySize_.clear();
+  byContent_.clear();
 }
 
 void OdaArchive::TreeAdd(size_t position, int32_t delta) {
@@ -85,14 +157,15 @@ int32_t OdaArchive::IndexOfSlot(size_t slot) const {
 
 void OdaArchive::AppendRecord(const OdaIndexEntry& entry, std::unique_ptr<DataElement> element) {
   uint32_t slot = uint32_t(records_.size());
-  records_.push_back(Record{entry, std::move(element), true});
+  uint64_t fingerprint = Fingerprint(element.get());
+  records_.push_back(Record{entry, std::move(element), true, fingerprint});
   // The new tree node covers the slots (p - lowbit(p), p]; all before p are known.
   size_t position = records_.size();
   size_t low = position & (~position + 1);
   tree_.push_back(1 + TreePrefix(position - 1) - TreePrefix(position - low));
   ++liveCount_;
   byName_[entry.name].push_back(slot);
-  bySize_[entry.size].push_back(slot);
+  byContent_[ContentKey(entry.size, fingerprint)].push_back(slot);
   SetHeaderCount(header, size_t(liveCount_));
 }
 
@@ -112,10 +185,11 @@ void OdaArchive::Compact() {
     if (parent < tree_.size()) tree_[parent] += tree_[position];
   }
   byName_.clear();
-  bySize_.clear();
+  byContent_.clear();
   for (uint32_t slot = 0; slot < records_.size(); ++slot) {
-    byName_[records_[slot].entry.name].push_back(slot);
-    bySize_[records_[slot].entry.size].push_back(slot);
+    const Record& record = records_[slot];
+    byName_[record.entry.name].push_back(slot);
+    byContent_[ContentKey(record.entry.size, record.fingerprint)].push_back(slot);
   }
 }
 
@@ -159,18 +233,32 @@ bool OdaArchive::RemoveRecord(const char* name) {
 }
 
 bool OdaArchive::ConvertRecord(const char* name, const char* model) {
-  int32_t i = FindRecord(name);
-  if (i < 0) return false;
-  Element(i)->convert(model);
+  auto named = byName_.find(name);
+  if (named == byName_.end() || named->second.empty()) return false;
+  uint32_t slot = named->second.front();
+  Record& record = records_[slot];
+  record.element->convert(model);
+  // The content changed, so the record moves to the bucket of its new fingerprint.
+  uint64_t fingerprint = Fingerprint(record.element.get());
+  if (fingerprint != record.fingerprint) {
+    std::vector<uint32_t>& old = byContent_[ContentKey(record.entry.size, record.fingerprint)];
+    auto at = std::lower_bound(old.begin(), old.end(), slot);
+    if (at != old.end() && *at == slot) old.erase(at);
+    record.fingerprint = fingerprint;
+    std::vector<uint32_t>& now = byContent_[ContentKey(record.entry.size, fingerprint)];
+    now.insert(std::lower_bound(now.begin(), now.end(), slot), slot);
+  }
   return true;
 }
 
 MwcEntry* OdaArchive::FindEqualRecord(const DataElement* candidate) const {
-  auto it = bySize_.find(uint32_t(candidate->size()));
-  if (it == bySize_.end()) return nullptr;
+  uint32_t size = uint32_t(candidate->size());
+  auto it = byContent_.find(ContentKey(size, Fingerprint(candidate)));
+  if (it == byContent_.end()) return nullptr;
   for (uint32_t slot : it->second) {
     const Record& record = records_[slot];
-    if (record.live && record.element->equals(candidate)) return record.element->source;
+    if (record.live && record.entry.size == size && record.element->equals(candidate))
+      return record.element->source;
   }
   return nullptr;
 }
@@ -218,7 +306,7 @@ int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t 
     auto raw = std::make_unique<RawElement>();
     // Sizes are bounded by the image, itself held in a 32-bit count.
     raw->SetData(entry.tag, image + entry.offset, int32_t(entry.size));
-    records_.push_back(Record{entry, std::move(raw), true});
+    records_.push_back(Record{entry, std::move(raw), true, 0});
   }
   liveCount_ = int32_t(records_.size());
   Compact();
@@ -256,6 +344,8 @@ void OdaArchive::WriteLayout(const char* path, std::vector<uint8_t>& head,
       FatalError("Archive '%s' is too large to be written.", path);
     entry.offset = uint32_t(offset);
     entry.size = uint32_t(size);
+    // Taking the size may bring an element's stored form up to date.
+    record.fingerprint = Fingerprint(record.element.get());
     offset += uint64_t(size);
     PutBytes(table, entry.tag, 4);              // tag
     PutBytes(table, entry.name, kOdaNameSize);  // name, zero-filled
@@ -263,7 +353,7 @@ void OdaArchive::WriteLayout(const char* path, std::vector<uint8_t>& head,
     PutU32LE(table, entry.size);                // size in bytes
     PutU32LE(table, 0);                         // reserved
   }
-  // The sizes may have changed, so the size table is made again.
+  // The sizes may have changed, so the lookup tables are made again.
   Compact();
 }
 

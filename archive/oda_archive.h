@@ -96,10 +96,12 @@ class OdaArchive {
     OdaIndexEntry entry;
     std::unique_ptr<DataElement> element;
     bool live = true;
+    uint64_t fingerprint = 0;  // of the element's content when added or converted
   };
   size_t SlotOf(int32_t index) const;
   int32_t IndexOfSlot(size_t slot) const;
   void AppendRecord(const OdaIndexEntry& entry, std::unique_ptr<DataElement> element);
+  static uint64_t ContentKey(uint32_t size, uint64_t fingerprint);
   void TreeAdd(size_t position, int32_t delta);
   int32_t TreePrefix(size_t position) const;
   // Drops dead slots and rebuilds the tree and the lookup tables.
@@ -111,8 +113,9 @@ class OdaArchive {
   int32_t liveCount_ = 0;
   // Live slots of each name, in index order (rarely more than one).
   std::unordered_map<std::string, std::vector<uint32_t>> byName_;
-  // Slots of each entry size, in index order (dead ones are skipped).
-  std::unordered_map<uint32_t, std::vector<uint32_t>> bySize_;
+  // Slots by entry size and content fingerprint, in index order (dead ones are
+  // skipped), so a search for an equal record asks `equals` only of likely twins.
+  std::unordered_map<uint64_t, std::vector<uint32_t>> byContent_;
 };
 
 // The archives the build writes as MOTION.ODA, LED.ODA and AUDIO.ODA.

@@ -98,7 +98,10 @@ void MwcFile::Reset() {
 }
 
 void MwcFile::AppendChunk(std::unique_ptr<MwcChunk> chunk) {
-  if (chunks.size() >= chunks.capacity()) chunks.reserve(chunks.size() + kIndexGrowth);
+  // At least 256 more slots, but never fewer than already held: a fixed step would
+  // copy the whole array again every 256 actions.
+  if (chunks.size() >= chunks.capacity())
+    chunks.reserve(chunks.size() + std::max<size_t>(kIndexGrowth, chunks.size()));
   if (lookupsValid) {
     uint64_t serial = nextSerial++;
     chunkSerials.push_back(serial);
