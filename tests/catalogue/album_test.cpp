@@ -100,6 +100,8 @@ TEST(Album, RefusedImages) {
   for (int i = 0; i < 4; ++i) hugeLength[28 + size_t(i)] = i == 3 ? 0x7F : 0xFF;
   std::vector<uint8_t> hugeLeading = OlibImage({"A.ACT"});
   hugeLeading[12 + 3] = 0x40;
+  std::vector<uint8_t> negativeCount = OalbImage({});
+  for (int i = 8; i < 12; ++i) negativeCount[size_t(i)] = 0xFB;  // -5
   std::vector<uint8_t> shortHeader = OalbImage({});
   shortHeader.resize(5);
   const std::string readError = "ERROR 0 reading file 'd\\A.ALB'.  Halted.\n\n";
@@ -113,7 +115,7 @@ TEST(Album, RefusedImages) {
        "ERROR!  Album contains too many actions in 'd\\A.ALB'.  Halted.\n\n"},
       {"too many entries, unknown type", OalbImage({}, 1025, 7),
        "ERROR!  Album contains too many actions in 'd\\A.ALB'.  Halted.\n\n"},
-      {"negative count", OalbImage({}, -5), "ERROR!  Bad memory request.  Halted.\n\n"},
+      {"negative count", negativeCount, "ERROR!  Bad memory request.  Halted.\n\n"},
       {"OALB count past the records", OalbImage({"A.ACT"}, 1000), readError},
       {"OALB last record cut", cutRecord, readError},
       {"OLIB count past the names", OlibImage({"A.ACT"}, {"", "", "", ""}, 1024), readError},

@@ -8,14 +8,14 @@ namespace testing_support {
 namespace {
 
 void PutHeader(std::vector<uint8_t>& out, const char* magic, uint32_t version, int32_t count) {
-  out.insert(out.end(), magic, magic + 4);
+  PutBytes(out, magic, 4);
   PutU32LE(out, version);
   PutU32LE(out, uint32_t(count));
 }
 
 void PutLengthPrefixed(std::vector<uint8_t>& out, const std::string& text) {
   PutU32LE(out, uint32_t(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  PutBytes(out, text.data(), text.size());
 }
 
 }  // namespace
@@ -25,10 +25,8 @@ std::vector<uint8_t> OalbImage(const std::vector<std::string>& names, int32_t co
   std::vector<uint8_t> out;
   PutHeader(out, "OALB", version, count < 0 ? int32_t(names.size()) : count);
   for (const std::string& name : names) {
-    std::vector<uint8_t> record(268, 0);
-    for (int i = 0; i < 8; ++i) record[size_t(i)] = uint8_t(0xA0 + i);  // unused bytes
-    for (size_t i = 0; i < name.size() && i < 260; ++i) record[8 + i] = uint8_t(name[i]);
-    out.insert(out.end(), record.begin(), record.end());
+    for (int i = 0; i < 8; ++i) PutU8(out, uint8_t(0xA0 + i));  // unused bytes
+    for (size_t i = 0; i < 260; ++i) PutU8(out, i < name.size() ? uint8_t(name[i]) : 0);
   }
   return out;
 }

@@ -167,6 +167,12 @@ Snapshot TakeSnapshot(const TempDir& dir) {
   return snapshot;
 }
 
+void RestoreSnapshot(const TempDir& dir, const Snapshot& snapshot) {
+  std::filesystem::remove_all(dir.Path());
+  std::filesystem::create_directory(dir.Path());
+  for (const auto& [name, contents] : snapshot.files) WriteHostFile(dir.File(name), contents);
+}
+
 // Writes three outputs as one batch, the way a build writes its files.
 void WriteBatch(const TempDir& dir, const std::string& version) {
   BeginOutputBatch();
@@ -207,6 +213,7 @@ TEST(FileIo, BatchSurvivesEveryFailedStorageCall) {
     for (int64_t call = 1; call <= calls; ++call) {
       SCOPED_TRACE(call);
       std::string output;
+      RestoreSnapshot(dir, before);
       EXPECT_TRUE(EndsFatally(
           [&] {
             platform::FailStorageCallAt(call);
@@ -221,10 +228,7 @@ TEST(FileIo, BatchSurvivesEveryFailedStorageCall) {
         EXPECT_EQ("third ACTION.CFG", after.files["ACTION.CFG"]);
         EXPECT_EQ(size_t(calls - call + 1), after.files.count("ACTION.CFG.old") + after.files.count("ERS-210.MWC.old") +
                           after.files.count("MOTION.ODA.old"));
-        for (const auto& [name, contents] : after.files)
-          if (name.find(".old") != std::string::npos) std::filesystem::remove(dir.File(name));
-        WriteBatch(dir, "second ");
-        after = TakeSnapshot(dir);
+        continue;
       }
       if (call <= callsBeforeMoves || noBackup) {
         EXPECT_TRUE(after == before);
@@ -237,9 +241,12 @@ TEST(FileIo, BatchSurvivesEveryFailedStorageCall) {
           EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
       }
     }
+    RestoreSnapshot(dir, before);
     WriteBatch(dir, "third ");
     EXPECT_EQ("third ACTION.CFG", ReadHostFile(dir.File("ACTION.CFG")));
-    if (!noBackup) EXPECT_EQ("second ACTION.CFG", ReadHostFile(dir.File("ACTION.CFG.bak")));
+    if (!noBackup) {
+      EXPECT_EQ("second ACTION.CFG", ReadHostFile(dir.File("ACTION.CFG.bak")));
+    }
   }
   ResetBuildOptions();
 }
