@@ -1,7 +1,6 @@
 // Whole-file reading, output files with backup, directory listing.
 #include "support/file_io.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -133,8 +132,7 @@ OutputFile::OutputFile(std::unique_ptr<platform::File> file, std::string path, b
 
 OutputFile::~OutputFile() {
   if (file_) Close();
-  auto& open = Outputs.open;
-  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  std::erase(Outputs.open, this);
 }
 
 void OutputFile::Write(const void* data, size_t n) {
@@ -188,8 +186,8 @@ void OutputFile::Close() {
   ok = file_->Close() && ok;
   file_.reset();
   if (!ok) Fail();
-  auto& open = Outputs.open;
-  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  std::erase(Outputs.open, this);
+  if (direct_) return;
   Outputs.waiting.push_back(path_);
   if (!Outputs.batch) MoveWaitingOutputs();
 }
@@ -202,17 +200,21 @@ void OutputFile::Fail() {
 void OutputFile::Abandon() {
   file_.reset();
   buffer_.clear();
-  platform::DeleteFile(TempPath());
+  if (!direct_) platform::DeleteFile(TempPath());
 }
 
 std::unique_ptr<OutputFile> CreateOutputFile(const char* path, const char* mode) {
   SetExitCleanup(AbandonOutputFiles);
-  std::string temp = std::string(path) + OutputFile::kTempSuffix;
-  std::unique_ptr<platform::File> file = platform::File::OpenWrite(temp);
+  // A device is written as it is: there is nothing to keep and nothing to move.
+  bool direct = platform::IsSpecialFile(path);
+  std::string target = direct ? std::string(path) : std::string(path) + OutputFile::kTempSuffix;
+  std::unique_ptr<platform::File> file = platform::File::OpenWrite(target);
   if (!file) FatalError("Unable to open file '%s' for writing.", path);
   if (BuildOptions.verbose) ShowMessage("Writing %s...\n", path);
   bool text = strchr(mode, 'b') == nullptr;
-  return std::make_unique<OutputFile>(std::move(file), path, text);
+  auto output = std::make_unique<OutputFile>(std::move(file), path, text);
+  output->direct_ = direct;
+  return output;
 }
 
 void BeginOutputBatch() {

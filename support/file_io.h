@@ -68,6 +68,7 @@ class OutputFile {
 
  private:
   friend void AbandonOutputFiles();
+  friend std::unique_ptr<OutputFile> CreateOutputFile(const char* path, const char* mode);
   [[noreturn]] void Fail();
   bool Flush();
   // Closes the handle and deletes the temporary file; nothing is moved.
@@ -75,6 +76,7 @@ class OutputFile {
   std::unique_ptr<platform::File> file_;
   std::string path_;
   bool text_;
+  bool direct_ = false;  // written in place: a device, not a file to replace
   std::string buffer_;
 };
 

@@ -178,6 +178,13 @@ bool FileExists(const std::string& path) {
   return !host.empty() && Exists(host);
 }
 
+bool IsSpecialFile(const std::string& path) {
+  struct stat info;
+  std::string host = HostPath(path);
+  return !host.empty() && stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+         !S_ISDIR(info.st_mode);
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
   if (!StorageCallSucceeds()) return false;
   return rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;

@@ -45,6 +45,9 @@ class File {
 };
 
 bool FileExists(const std::string& path);
+// True for something that exists but is neither a regular file nor a folder: a
+// device or a pipe, which an output is written into directly, never replaced.
+bool IsSpecialFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool DeleteFile(const std::string& path);
 

@@ -88,6 +88,20 @@ TEST(FileIo, OutputFailuresAreFatal) {
       },
       testing::ExitedWithCode(1),
       "^ERROR!  Unable to open file '.*X.ODA' for writing.  Halted.\n\n$");
+  // /dev/full accepts the open and fails the write: a full disk. A device is
+  // written in place, never moved aside or replaced.
+  EXPECT_EXIT(
+      {
+        SendStdoutToStderr();
+        ResetBuildOptions();
+        auto out = CreateOutputFile("\\dev\\full", "wb");
+        out->Write(std::vector<uint8_t>(1 << 16, 7));
+        out->Close();
+      },
+      testing::ExitedWithCode(1), "^ERROR!  Unable to write file '.dev.full'.  Halted.\n\n$");
+  EXPECT_TRUE(platform::IsSpecialFile("\\dev\\full"));
+  EXPECT_FALSE(HostFileExists("/dev/full.bak"));
+  EXPECT_FALSE(HostFileExists("/dev/full.tmp"));
 }
 
 // A full disk, a failed close: the storage call fails through the platform switch.
