@@ -483,18 +483,49 @@ bool MwcFile::RemoveChunk(int32_t mwcid) {
 }
 
 bool MwcFile::ConvertChunk(int32_t mwcid, const char* model) {
-  MwcChunk* chunk = GetChunk(mwcid);
-  if (chunk == nullptr) return false;
   // An LED pattern has one entry per LED group; converting its record once per
   // entry would map the already converted LEDs again.
   std::unordered_set<std::string> converted;
+  std::vector<std::string> failedMotions;
+  return ConvertChunk(mwcid, model, converted, failedMotions);
+}
+
+bool MwcFile::ConvertChunk(int32_t mwcid, const char* model,
+                           std::unordered_set<std::string>& converted,
+                           std::vector<std::string>& failedMotions) {
+  MwcChunk* chunk = GetChunk(mwcid);
+  if (chunk == nullptr) return false;
   for (const std::unique_ptr<MwcEntry>& entry : chunk->entries) {
     if (!converted.insert(entry->name).second) continue;
-    MotionArchive.ConvertRecord(entry->name, model);
+    int32_t motion = MotionArchive.FindRecord(entry->name);
+    if (motion >= 0) {
+      DataElement* element = MotionArchive.Element(motion);
+      if (!element->convert(model) && element->kind() == 1) failedMotions.push_back(entry->name);
+    }
     AudioArchive.ConvertRecord(entry->name, model);
     LedArchive.ConvertRecord(entry->name, model);
   }
   return true;
+}
+
+int32_t MwcFile::RemoveEntriesNaming(const char* recordName) {
+  if (!lookupsValid) BuildLookups();
+  auto found = recordNames.find(recordName);
+  if (found == recordNames.end()) return 0;
+  int32_t removed = 0;
+  for (const auto& holder : found->second.chunks) {
+    int32_t position = PositionOfSerial(holder.first);
+    if (position < 0) continue;
+    auto& entries = chunks[size_t(position)]->entries;
+    auto kept = std::remove_if(entries.begin(), entries.end(), [&](const auto& entry) {
+      return std::strcmp(entry->name, recordName) == 0;
+    });
+    removed += int32_t(entries.end() - kept);
+    entries.erase(kept, entries.end());
+  }
+  totalEntryCount -= removed;
+  recordNames.erase(found);
+  return removed;
 }
 
 // --- reference indexes ---------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "index/mwc_records.h"
@@ -62,6 +63,13 @@ class MwcFile {
   // Converts every record the chunk's entries name, once each, in all three output
   // archives.
   bool ConvertChunk(int32_t mwcid, const char* model);
+  // The same over a whole phase: records already in `converted` are left alone and
+  // those converted here are added, so a record two actions share is converted
+  // once. Motions the target cannot play are added to `failedMotions`.
+  bool ConvertChunk(int32_t mwcid, const char* model, std::unordered_set<std::string>& converted,
+                    std::vector<std::string>& failedMotions);
+  // Removes every entry, in every chunk, that names the record; returns how many.
+  int32_t RemoveEntriesNaming(const char* recordName);
 
   int32_t ChunkCount() const { return int32_t(chunks.size()); }
   MwcChunk* Chunk(int32_t position) const { return chunks[size_t(position)].get(); }

@@ -83,7 +83,14 @@ void FatalWriteError(int code, const char* what, const char* path) {
 
 namespace {
 FatalHandler fatalHandler = nullptr;
+ExitCleanup exitCleanup = nullptr;
 }  // namespace
+
+ExitCleanup SetExitCleanup(ExitCleanup cleanup) {
+  ExitCleanup previous = exitCleanup;
+  exitCleanup = cleanup;
+  return previous;
+}
 
 FatalHandler SetFatalHandler(FatalHandler handler) {
   FatalHandler previous = fatalHandler;
@@ -92,6 +99,12 @@ FatalHandler SetFatalHandler(FatalHandler handler) {
 }
 
 void ExitFailure() {
+  // Taken out first, so a failure inside the cleanup cannot run it again.
+  if (ExitCleanup cleanup = exitCleanup) {
+    exitCleanup = nullptr;
+    cleanup();
+    exitCleanup = cleanup;
+  }
   fflush(stdout);
   if (fatalHandler != nullptr) fatalHandler();
   std::exit(1);

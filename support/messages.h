@@ -34,6 +34,11 @@ int32_t RoundToInt(double x);
 // ends here.
 [[noreturn]] void ExitFailure();
 
+// Runs first on every fatal exit; the output writer uses it to take back files it
+// had not finished. Null for none; returns the previous one.
+using ExitCleanup = void (*)();
+ExitCleanup SetExitCleanup(ExitCleanup cleanup);
+
 // What ExitFailure does after the flush. The program keeps the default (exit code
 // 1); tests and fuzz targets install a handler that throws or jumps instead, so a
 // damaged input is checked in-process. A handler that returns still ends the run.

@@ -76,7 +76,23 @@ bool MatchFrom(const char* p, const char* n) {
   return *p == '\0';
 }
 
+int64_t storageCalls = 0;
+int64_t failingStorageCall = 0;
+
+// Counts one storage call; false when this is the one to fail.
+bool StorageCallSucceeds() {
+  ++storageCalls;
+  return storageCalls != failingStorageCall;
+}
+
 }  // namespace
+
+void FailStorageCallAt(int64_t callNumber) {
+  storageCalls = 0;
+  failingStorageCall = callNumber;
+}
+
+int64_t StorageCallCount() { return storageCalls; }
 
 std::string HostPath(const std::string& path) {
   std::string text = path;
@@ -111,15 +127,15 @@ std::unique_ptr<File> File::OpenRead(const std::string& path) {
   if (host.empty() || stat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
   FILE* handle = fopen(host.c_str(), "rb");
   if (handle == nullptr) return nullptr;
-  return std::unique_ptr<File>(new File(handle));
+  return std::unique_ptr<File>(new File(handle, false));
 }
 
 std::unique_ptr<File> File::OpenWrite(const std::string& path) {
   std::string host = HostPath(path);
-  if (host.empty()) return nullptr;
+  if (host.empty() || !StorageCallSucceeds()) return nullptr;
   FILE* handle = fopen(host.c_str(), "wb");
   if (handle == nullptr) return nullptr;
-  return std::unique_ptr<File>(new File(handle));
+  return std::unique_ptr<File>(new File(handle, true));
 }
 
 int64_t File::Length() {
@@ -137,19 +153,21 @@ bool File::ReadLine(char* buffer, int capacity) {
 }
 
 bool File::Write(const void* data, size_t n) {
-  if (n > 0 && fwrite(data, 1, n, handle_) != n) failed_ = true;
+  if (n > 0 && WritePart(data, n) != n) failed_ = true;
   return !failed_;
 }
 
 size_t File::WritePart(const void* data, size_t n) {
-  size_t written = n > 0 ? fwrite(data, 1, n, handle_) : 0;
+  if (n == 0) return 0;
+  size_t written = StorageCallSucceeds() ? fwrite(data, 1, n, handle_) : 0;
   if (written != n) failed_ = true;
   return written;
 }
 
 bool File::Close() {
   if (handle_ == nullptr) return !failed_;
-  bool flushed = fflush(handle_) == 0 && !ferror(handle_);
+  bool injectedOk = !writing_ || StorageCallSucceeds();
+  bool flushed = fflush(handle_) == 0 && !ferror(handle_) && injectedOk;
   bool closed = fclose(handle_) == 0;
   handle_ = nullptr;
   return flushed && closed && !failed_;
@@ -160,11 +178,22 @@ bool FileExists(const std::string& path) {
   return !host.empty() && Exists(host);
 }
 
+bool IsSpecialFile(const std::string& path) {
+  struct stat info;
+  std::string host = HostPath(path);
+  return !host.empty() && stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+         !S_ISDIR(info.st_mode);
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
+  if (!StorageCallSucceeds()) return false;
   return rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
 }
 
-bool DeleteFile(const std::string& path) { return remove(HostPath(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  return remove(HostPath(path).c_str()) == 0;
+}
 
 bool ListDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
   entries.clear();

@@ -38,12 +38,16 @@ class File {
   bool Close();
 
  private:
-  explicit File(FILE* handle) : handle_(handle) {}
+  File(FILE* handle, bool writing) : handle_(handle), writing_(writing) {}
   FILE* handle_;
+  bool writing_;
   bool failed_ = false;
 };
 
 bool FileExists(const std::string& path);
+// True for something that exists but is neither a regular file nor a folder: a
+// device or a pipe, which an output is written into directly, never replaced.
+bool IsSpecialFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool DeleteFile(const std::string& path);
 
@@ -66,6 +70,14 @@ bool MatchFileName(const char* pattern, const char* name);
 std::string CurrentDirectory();
 // Full path of the running program in backslash form, or empty.
 std::string ProgramPath();
+
+// Storage fault injection, for tests: every call that changes the file system
+// (opening a file for writing, a write, closing a written file, a rename, a delete)
+// is counted from 1, and the call numbered `callNumber` fails as the system would
+// fail it, without doing anything. 0 turns failing off; the count restarts either way.
+void FailStorageCallAt(int64_t callNumber);
+// Calls counted since the last FailStorageCallAt.
+int64_t StorageCallCount();
 
 // For tests of fatal paths: makes standard output go where standard error goes.
 void RedirectStdoutToStderr();

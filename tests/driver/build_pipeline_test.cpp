@@ -75,8 +75,10 @@ void WriteFolder(const TempDir& dir, const std::string& folder, const std::vecto
 }
 
 constexpr const char* kPhases = "Loading 210 platform info...\n";
-constexpr const char* kLaterPhases =
-    "Reading required action list...\nERROR!  The later build phases are not available yet.  Halted.\n\n";
+// The later phases run on: the empty folder loads nothing and BARK, which no
+// model lists, stops the run before any output is written.
+constexpr const char* kLaterPhases = "Reading required action list...\n";
+constexpr const char* kMissingBark = "ERROR!  Required action \"BARK\" not found.\n\n";
 
 void ResetEverything() {
   ResetBuildOptions();
@@ -179,7 +181,24 @@ TEST_F(BuildPipelineTest, ProgramRunsThePhasesWithAFolderOrAZip) {
       ASSERT_NE(std::string::npos, start) << output;
       std::string expected = c.expected;
       if (zip) expected.insert(strlen(kPhases), c.zipNotFound);
-      EXPECT_EQ(expected, output.substr(start));
+      std::string got = output.substr(start);
+      if (expected.size() >= strlen(kLaterPhases) &&
+          expected.compare(expected.size() - strlen(kLaterPhases), std::string::npos, kLaterPhases) == 0) {
+        EXPECT_EQ(expected, got.substr(0, expected.size()));
+        EXPECT_NE(std::string::npos, got.find("\nLoading all user actions from \".\\d\" directory...\n"
+                                              "  No user actions found.\n"
+                                              "WARNING!  No user actions found in action directory.\n"))
+            << got;
+        // With -FORCE the damaged list is read when the required actions are looked up.
+        const std::string end = std::string(c.options).empty()
+                                    ? kMissingBark
+                                    : "ERROR!  Incorrect action count in '210\\ACTION.EXT'.  Halted.\n\n";
+        ASSERT_GE(got.size(), end.size());
+        EXPECT_EQ(end, got.substr(got.size() - end.size()));
+        EXPECT_FALSE(testing_support::HostFileExists(dir.File("ACTION.CFG")));
+      } else {
+        EXPECT_EQ(expected, got);
+      }
     }
   }
 }

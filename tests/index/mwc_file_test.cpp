@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "element/data_element.h"
@@ -458,6 +459,41 @@ TEST_F(MwcFileTest, ConvertChunkConvertsTheRecordsInAllThreeArchives) {
   EXPECT_EQ("220", sound->convertedFrom);
   // Converted once, although two entries name it.
   EXPECT_EQ("220", led->convertedFrom);
+}
+
+TEST_F(MwcFileTest, PhaseConversionConvertsSharedRecordsOnceAndNamesFailedMotions) {
+  auto* shared = new ProbeElement;
+  auto* led = new ProbeElement;
+  auto* emptied = new ProbeElement;
+  emptied->refuse = true;
+  MotionArchive.AddRecord("m", shared);
+  MotionArchive.AddRecord("n", emptied);
+  LedArchive.AddRecord("l", led);
+  MwcFile index;
+  for (int32_t mwcid : {7, 8}) {
+    int32_t position = index.AddChunk(mwcid, 3);
+    index.AddEntry(nullptr, position, 0x1010, "m");
+    index.AddEntry(nullptr, position, 0x3000, "l");
+  }
+  index.AddEntry(nullptr, 1, 0x1020, "n");
+  std::unordered_set<std::string> converted;
+  std::vector<std::string> failed;
+  EXPECT_TRUE(index.ConvertChunk(7, "210", converted, failed));
+  EXPECT_TRUE(index.ConvertChunk(8, "210", converted, failed));
+  EXPECT_EQ("210", shared->convertedFrom);
+  EXPECT_EQ("210", led->convertedFrom);
+  EXPECT_EQ(std::vector<std::string>{"n"}, failed);
+
+  EXPECT_EQ(5, index.totalEntryCount);
+  EXPECT_EQ(1, index.RemoveEntriesNaming("n"));
+  EXPECT_EQ(0, index.RemoveEntriesNaming("n"));
+  EXPECT_EQ(4, index.totalEntryCount);
+  EXPECT_EQ(2, index.GetChunk(8)->entryCount());
+  EXPECT_EQ(-1, index.FindIdByRecordName("n"));
+  EXPECT_EQ(7, index.FindIdByRecordName("m"));
+  // Removing every entry of a shared record leaves both chunks without it.
+  EXPECT_EQ(2, index.RemoveEntriesNaming("l"));
+  EXPECT_EQ(1, index.GetChunk(7)->entryCount());
 }
 
 TEST_F(MwcFileTest, LookupsMatchAPlainScanOnLargeIndexes) {

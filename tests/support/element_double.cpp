@@ -20,7 +20,7 @@ void ElementDouble::write(std::vector<uint8_t>& out) const { PutBytes(out, bytes
 
 bool ElementDouble::convert(const char* sourceModel) {
   convertedFrom += sourceModel;
-  return true;
+  return !refuse;
 }
 
 bool ElementDouble::equals(const DataElement* other) const {

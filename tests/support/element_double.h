@@ -27,6 +27,8 @@ class ElementDouble : public DataElement {
   std::string bytes;
   // Every model converted from, in order: "220220" means converted twice.
   std::string convertedFrom;
+  // convert() fails, as for a motion the target cannot play.
+  bool refuse = false;
   // Counted up when the element goes; null counts nothing.
   int32_t* destroyed = nullptr;
   // Calls of equals() on any double since the last reset.

@@ -1,0 +1,229 @@
+// Complete builds run in-process: every output byte for byte against values worked
+// out by hand, and a build whose every storage call fails in turn.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/oda_archive.h"
+#include "catalogue/action_lists.h"
+#include "driver/build_pipeline.h"
+#include "index/mwc_file.h"
+#include "refpkg/ref_package.h"
+#include "support/build_options.h"
+#include "support/bytes.h"
+#include "support/file_io.h"
+#include "support/platform.h"
+#include "tests/support/test_helpers.h"
+
+using testing_support::EndsFatally;
+using testing_support::MakeHostDir;
+using testing_support::ReadHostFile;
+using testing_support::TempDir;
+using testing_support::WriteHostFile;
+
+namespace {
+
+class BuildRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Reset();
+    MakeHostDir(dir.File("KORBAS/210"));
+    MakeHostDir(dir.File("d"));
+    MakeHostDir(dir.File("out"));
+    WriteHostFile(dir.File("KORBAS/ACTION.REQ"), "WALK\r\n");
+    WriteHostFile(dir.File("KORBAS/210/ACTION.EXT"), "WALK\t\t501\t0\tWALK\r\n");
+    WriteHostFile(dir.File("d/wave.uac"), "ACTION Wave\r\nSOUND w.wav\r\n");
+    WriteHostFile(dir.File("d/w.wav"), "RIFFxyz");
+  }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    platform::FailStorageCallAt(0);
+    AbandonOutputFiles();
+    ResetBuildOptions();
+    ResetActionLists();
+    ResetIndexes();
+    ResetArchives();
+    RefPackage.Reset();
+  }
+  // Runs the program's main flow with these arguments after the model.
+  bool Run(std::vector<std::string> options, std::string* output) {
+    Reset();
+    std::vector<std::string> args = {"vortanex", "210", "-REFDIR", dir.Backslashed(), "-OUTDIR",
+                                     dir.Backslashed() + "\\out"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(dir.Backslashed() + "\\d");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    int code = -1;
+    bool fatal = EndsFatally([&] { code = RunCompiler(int(argv.size()), argv.data()); }, output);
+    return !fatal && code == 0;
+  }
+  std::map<std::string, std::string> OutFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
+      files[entry.path().filename().string()] = ReadHostFile(entry.path().string());
+    return files;
+  }
+  TempDir dir;
+};
+
+// An archive header as the writer lays it out.
+std::vector<uint8_t> OdaHeader(uint32_t count) {
+  std::vector<uint8_t> out;
+  PutBytes(out, "ODAR", 4);
+  PutU32LE(out, 0x00030000);
+  PutU32LE(out, count);
+  PutU32LE(out, 144);
+  out.resize(64, 0);
+  return out;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST_F(BuildRunTest, EveryOutputByteForByte) {
+  std::string output;
+  ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
+  const std::string d = dir.Backslashed() + "\\d";
+  EXPECT_EQ(
+      "Loading 210 platform info...\n"
+      "No list of builtin actions available for 210 platform.\n"
+      "Reading required action list...\n"
+      "\nLoading all user actions from \"" + d + "\" directory...\n"
+      "    1 user actions loaded.\n"
+      "\nGenerating AIBO files...\n"
+      "Generating R-CODE.R test code...\n"
+      "Done!\n\n",
+      output.substr(output.find("Loading 210")));
+
+  std::vector<uint8_t> audio = OdaHeader(1);
+  PutBytes(audio, "WAVE", 4);
+  std::vector<uint8_t> name(128, 0);
+  std::copy_n("snd24001", 8, name.begin());
+  audio.insert(audio.end(), name.begin(), name.end());
+  PutU32LE(audio, 64 + 144);  // the record right behind the table
+  PutU32LE(audio, 7);
+  PutU32LE(audio, 0);
+  PutBytes(audio, "RIFFxyz", 7);
+
+  std::vector<uint8_t> index;
+  PutBytes(index, "MWCM", 4);
+  PutU32LE(index, 1);  // version
+  PutU32LE(index, 1);  // chunks
+  PutU32LE(index, 1);  // entries
+  PutBytes(index, "MCID", 4);
+  PutU32LE(index, 24001);
+  PutU32LE(index, 1);
+  PutBytes(index, "CMAC", 4);
+  PutU32LE(index, 0x2010);
+  PutU32LE(index, 1);  // repeat
+  PutU32LE(index, 0);  // start
+  PutU32LE(index, 0);
+  PutU16LE(index, 1);
+  PutU16LE(index, 0);
+  PutU8(index, 8);
+  PutBytes(index, "snd24001", 8);
+
+  std::map<std::string, std::string> files = OutFiles();
+  EXPECT_EQ(8u, files.size());
+  EXPECT_EQ(Text(OdaHeader(0)), files["MOTION.ODA"]);
+  EXPECT_EQ(Text(OdaHeader(0)), files["LED.ODA"]);
+  EXPECT_EQ(Text(audio), files["AUDIO.ODA"]);
+  EXPECT_EQ(Text(index), files["ERS-210.MWC"]);
+  EXPECT_EQ("24001, 0x2010, 1, 0x00000000, 0x00000000, 1, 0, snd24001\r\n", files["ERS-210.CSV"]);
+  EXPECT_EQ("Wave\t24001\t0\tWave\r\n", files["ACTION.CFG"]);
+  EXPECT_EQ("WALK\t501\t0\tWALK\r\n", files["ACTION.EXT"]);
+  const std::string rcode = files["R-CODE.R"];
+  EXPECT_EQ(0u, rcode.find("PLAY:ACTION:LIE\r\nWAIT\r\n"));
+  EXPECT_NE(std::string::npos,
+            rcode.find("SWITCH:index\r\n  CASE:1:PRINT:\"1: Wave\"\r\n  CASE:1:PLAY:ACTION:Wave\r\n"
+                       "  CASE:ELSE:SET:index:0\r\nWAIT\r\nADD:index:1\r\nIF:index:>:1:THEN\r\n"));
+
+  // A second run keeps the first one's files as backups; -NOBACKUP makes none.
+  WriteHostFile(dir.File("d/w.wav"), "RIFFabcd");
+  ASSERT_TRUE(Run({}, &output)) << output;
+  files = OutFiles();
+  EXPECT_EQ(Text(audio), files["AUDIO.ODA.bak"]);
+  EXPECT_EQ("Wave\t24001\t0\tWave\r\n", files["ACTION.CFG.bak"]);
+  EXPECT_EQ(0u, files.count("R-CODE.R.bak"));
+  EXPECT_EQ(14u, files.size());
+  TempDir fresh;
+  for (int i = 0; i < 2; ++i) {
+    Reset();
+    std::vector<const char*> argv = {"vortanex", "210", "-NOBACKUP", "-REFDIR"};
+    std::string ref = dir.Backslashed();
+    std::string out = fresh.Backslashed();
+    argv.push_back(ref.c_str());
+    argv.push_back("-OUTDIR");
+    argv.push_back(out.c_str());
+    ASSERT_FALSE(EndsFatally([&] { RunCompiler(int(argv.size()), argv.data()); }, &output)) << output;
+  }
+  size_t backups = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fresh.Path()))
+    backups += entry.path().extension() == ".bak";
+  EXPECT_EQ(0u, backups);
+  EXPECT_EQ("", ReadHostFile(fresh.File("ACTION.CFG")));
+}
+
+TEST_F(BuildRunTest, MissingRequiredActionsWriteNothing) {
+  WriteHostFile(dir.File("KORBAS/ACTION.REQ"), "BARK HOWL\r\nWALK\r\nGROWL\r\n");
+  std::string output;
+  EXPECT_FALSE(Run({}, &output));
+  const std::string tail =
+      "\nImporting required actions still needed...\n"
+      "ERROR!  Required action \"BARK\" not found.\n"
+      "ERROR!  Required action \"HOWL\" not found.\n"
+      "ERROR!  Required action \"GROWL\" not found.\n\n";
+  ASSERT_GE(output.size(), tail.size());
+  EXPECT_EQ(tail, output.substr(output.size() - tail.size()));
+  EXPECT_TRUE(OutFiles().empty());
+}
+
+// The previous build survives every failed write, close, rename and delete.
+TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
+  std::string output;
+  ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
+  ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
+  const std::map<std::string, std::string> before = OutFiles();
+  ASSERT_EQ(16u, before.size());
+
+  WriteHostFile(dir.File("d/w.wav"), "RIFFnew");
+  Reset();
+  ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
+  const int64_t calls = platform::StorageCallCount();
+  // Each of the eight outputs: delete the old backup, make the new one, move in.
+  const int64_t moveCalls = 8 * 3;
+  ASSERT_GT(calls, moveCalls);
+
+  for (int64_t call = 1; call <= calls; ++call) {
+    SCOPED_TRACE("failing storage call " + std::to_string(call) + " of " + std::to_string(calls));
+    Reset();
+    std::vector<std::string> args = {"vortanex", "210", "-REFDIR", dir.Backslashed(), "-OUTDIR",
+                                     dir.Backslashed() + "\\out", "-CSV", "-TESTCODE",
+                                     dir.Backslashed() + "\\d"};
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::filesystem::remove_all(dir.File("out"));
+    MakeHostDir(dir.File("out"));
+    for (const auto& [name, contents] : before) WriteHostFile(dir.File("out/" + name), contents);
+    platform::FailStorageCallAt(call);
+    bool fatal = EndsFatally([&] { RunCompiler(int(argv.size()), argv.data()); }, &output);
+    platform::FailStorageCallAt(0);
+    EXPECT_TRUE(fatal);
+    EXPECT_NE(std::string::npos, output.find("ERROR")) << output;
+    std::map<std::string, std::string> after = OutFiles();
+    if (call <= calls - moveCalls) {
+      EXPECT_TRUE(after == before);
+    } else {
+      for (const char* name : {"MOTION.ODA", "AUDIO.ODA", "LED.ODA", "ERS-210.MWC", "ERS-210.CSV",
+                               "ACTION.CFG", "ACTION.EXT", "R-CODE.R"})
+        EXPECT_EQ(before.at(name), after[name]) << name;
+      for (const auto& [name, contents] : after)
+        EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+    }
+  }
+}
+
+}  // namespace
