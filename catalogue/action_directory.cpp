@@ -116,11 +116,13 @@ void LoadActionDirectory(std::string& dir, const char* targetModel, const char* 
       mwcid = nextUserNumber++;
       if (BuildOptions.verbose) ShowMessage("Loaded \"%s\" from %s...\n", actionName, place.c_str());
       LinkAction(actionName, action.motions, action.sounds, action.leds, mwcid);
+      ReleaseUnlinkedElements(action.motions, action.sounds, action.leds);
       UserActions.Add(actionName, mwcid);
     } else {
       if (BuildOptions.verbose)
         ShowMessage("Replacing \"%s\" with action from %s...\n", actionName, place.c_str());
       LinkAction(actionName, action.motions, action.sounds, action.leds, mwcid);
+      ReleaseUnlinkedElements(action.motions, action.sounds, action.leds);
     }
     if (BuiltinActions != nullptr && BuiltinActions->Remove(actionName) && BuildOptions.verbose)
       ShowMessage("Replacing builtin action \"%s\" with user action...\n", actionName);

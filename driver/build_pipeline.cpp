@@ -55,6 +55,7 @@ void CustomizeSystemActions(const char* model) {
       LoadActionFile("KORBAS", member.c_str(), "", action);
       if (BuildOptions.verbose) ShowMessage("Loaded \"%s\" from KORBAS...\n", action.name.c_str());
       LinkAction(action.name.c_str(), action.motions, action.sounds, action.leds, nextSystemNumber);
+      ReleaseUnlinkedElements(action.motions, action.sounds, action.leds);
       BuiltinActions->Add(action.name.c_str(), nextSystemNumber);
       ++nextSystemNumber;
     }
@@ -152,6 +153,7 @@ void ImportRequiredActions() {
     ImportAction("KORBAS", "ACTION.REQ", nullptr, foundName.c_str(), foundModel, "", action.motions,
                  action.sounds, action.leds);
     LinkAction(foundName.c_str(), action.motions, action.sounds, action.leds, nextSystemNumber);
+    ReleaseUnlinkedElements(action.motions, action.sounds, action.leds);
     BuiltinActions->Add(names.c_str(), nextSystemNumber);
     ++nextSystemNumber;
   }

@@ -22,7 +22,7 @@ struct DumpFormat {
 // Motion files (driver/tool_motion.cpp).
 bool IsOmtnData(const uint8_t* data, size_t size);
 int DumpOmtnFile(const char* path, const uint8_t* data, size_t size);
-int RunConvertMotion(int argc, const char* const* argv);
+int ConvertMotionFile(const char* from, const char* to, const char* in, const char* out);
 
 // LED files (driver/tool_led.cpp): they start with "MThd".
 bool IsLedFileData(const uint8_t* data, int32_t size);

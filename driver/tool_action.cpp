@@ -8,6 +8,7 @@
 
 #include "action/action_file.h"
 #include "action/action_import.h"
+#include "action/owned_action.h"
 #include "catalogue/action_lists.h"
 #include "driver/command_line.h"
 #include "driver/tool.h"
@@ -31,15 +32,6 @@ int ShowActionUsage() {
       "  led<TAB>EVENTS<TAB>END_TICK. KORBAS is looked for as the compiler does.\n");
   return 1;
 }
-
-// The elements end with the tool, whatever they were made of.
-struct ToolAction : ActionDef {
-  ~ToolAction() {
-    for (int32_t i = 0; i < motions.count; ++i) delete motions.Get(i);
-    for (int32_t i = 0; i < sounds.count; ++i) delete sounds.Get(i);
-    for (int32_t i = 0; i < leds.count; ++i) delete leds.Get(i);
-  }
-};
 
 }  // namespace
 
@@ -76,7 +68,7 @@ int RunActionCommand(int argc, const char* const* argv) {
   std::string name = FileNamePart(file.c_str());
   // An empty folder would mean the package; a bare file name is in the current one.
   if (directory.empty()) directory = ".\\";
-  ToolAction action;
+  OwnedAction action;
   LoadActionFile("", name.c_str(), directory.c_str(), action);
 
   printf("name=%s\n", action.name.c_str());

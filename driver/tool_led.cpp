@@ -98,5 +98,5 @@ int RunConvertFile(int argc, const char* const* argv) {
     return 1;
   }
   if (IsLedFile(files[0])) return RunConvertLed(from, to, files[0], files[1]);
-  return RunConvertMotion(argc, argv);
+  return ConvertMotionFile(from, to, files[0], files[1]);
 }

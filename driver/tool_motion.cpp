@@ -29,27 +29,7 @@ int DumpOmtnFile(const char* path, const uint8_t*, size_t) {
   return 0;
 }
 
-int RunConvertMotion(int argc, const char* const* argv) {
-  const char* from = nullptr;
-  const char* to = nullptr;
-  std::vector<const char*> files;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
-      from = argv[++i];
-    } else if (strcmp(argv[i], "--to") == 0 && i + 1 < argc) {
-      to = argv[++i];
-    } else {
-      files.push_back(argv[i]);
-    }
-  }
-  if (from == nullptr || to == nullptr || files.size() != 2) {
-    printf("Usage: vortanex-tool convert --from MODEL --to MODEL IN OUT\n");
-    return 1;
-  }
-  if (!IsPlatformName(to)) {
-    printf("Unknown target model '%s'; expected 210, 220 or 310.\n", to);
-    return 1;
-  }
+int ConvertMotionFile(const char* from, const char* to, const char* in, const char* out) {
   ResetBuildOptions();
   BuildOptions.platformName = to;
   BuildOptions.platformNumber = atoi(to);
@@ -57,21 +37,21 @@ int RunConvertMotion(int argc, const char* const* argv) {
   BuildOptions.noBackup = true;
 
   MotionData motion;
-  motion.LoadFile(files[0]);
+  motion.LoadFile(in);
   if (!motion.convert(from)) {
     if (JointTableFor(atoi(from)) == nullptr) {
-      printf("Motion '%s' not converted: unknown source model '%s'.\n", files[0], from);
+      printf("Motion '%s' not converted: unknown source model '%s'.\n", in, from);
     } else {
-      printf("Motion '%s' not converted: no servo joint is left on the %s.\n", files[0], to);
+      printf("Motion '%s' not converted: no servo joint is left on the %s.\n", in, to);
     }
     return 1;
   }
-  std::vector<uint8_t> out;
-  motion.write(out);
-  std::unique_ptr<OutputFile> file = CreateOutputFile(files[1], "wb");
-  file->Write(out);
+  std::vector<uint8_t> bytes;
+  motion.write(bytes);
+  std::unique_ptr<OutputFile> file = CreateOutputFile(out, "wb");
+  file->Write(bytes);
   file->Close();
-  printf("Converted '%s' from %s to %s: %d joints, %d keyframes.\n", files[0], from, to,
+  printf("Converted '%s' from %s to %s: %d joints, %d keyframes.\n", in, from, to,
          motion.jointCount, motion.keyframeCount);
   return 0;
 }

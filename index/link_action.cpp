@@ -124,3 +124,25 @@ int32_t LinkAction(const char* actionName, PtrArray<MotionData>& motions,
   }
   return position;
 }
+
+namespace {
+
+template <class Element>
+void ReleaseNotTaken(OdaArchive& archive, PtrArray<Element>& list) {
+  for (int32_t i = 0; i < list.count; ++i) {
+    Element* element = list.Get(i);
+    if (element == nullptr) continue;
+    int32_t record = element->source != nullptr ? archive.FindRecord(element->source->name) : -1;
+    if (record < 0 || archive.Element(record) != element) delete element;
+  }
+  list.count = 0;
+}
+
+}  // namespace
+
+void ReleaseUnlinkedElements(PtrArray<MotionData>& motions, PtrArray<SoundData>& sounds,
+                             PtrArray<LedData>& leds) {
+  ReleaseNotTaken(MotionArchive, motions);
+  ReleaseNotTaken(AudioArchive, sounds);
+  ReleaseNotTaken(LedArchive, leds);
+}

@@ -19,6 +19,12 @@ class LedData;
 int32_t LinkAction(const char* actionName, PtrArray<MotionData>& motions,
                    PtrArray<SoundData>& sounds, PtrArray<LedData>& leds, int32_t mwcid);
 
+// After LinkAction: deletes the elements of the lists that no archive took (those
+// that share another's record, and patterns that got no entry) and empties the
+// lists. The archives' own elements stay theirs.
+void ReleaseUnlinkedElements(PtrArray<MotionData>& motions, PtrArray<SoundData>& sounds,
+                             PtrArray<LedData>& leds);
+
 // The record name of element `position` of a list: head, kind text ("_mtn",
 // "snd", "led"), the action's number and, from the second element on, a letter.
 // The head is cut so that the name fits an archive's name field; a name some

@@ -10,6 +10,7 @@
 #include "element/script_lexer.h"
 #include "motion/motion_command_table.h"
 #include "motion/motion_data.h"
+#include "tests/support/script_line_runner.h"
 
 namespace motion_test {
 
@@ -88,19 +89,7 @@ class Action {
 
   // Runs one script line (keyword included); the printed text goes to `output`.
   bool Run(const std::string& line) {
-    ScriptState state;
-    state.fileName = "T.UAC";
-    int32_t offset = 0;
-    ReadScriptLine(state, reinterpret_cast<const uint8_t*>(line.data()), offset, int32_t(line.size()));
-    std::string keyword;
-    NextWord(state, keyword);
-    MotionCommand command = FindMotionCommand(keyword.c_str());
-    EXPECT_NE(nullptr, command) << keyword;
-    if (command == nullptr) return false;
-    testing::internal::CaptureStdout();
-    bool result = command(motions, state);
-    output = testing::internal::GetCapturedStdout();
-    return result;
+    return testing_support::RunScriptLine(motions, line, FindMotionCommand, output);
   }
 
   PtrArray<MotionData> motions;

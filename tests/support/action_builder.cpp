@@ -97,14 +97,4 @@ void WriteElementFiles(const std::string& hostDir) {
   WriteHostFile(hostDir + "/blink.led", ElementLedBytes());
 }
 
-OwnedAction::~OwnedAction() { Clear(); }
-
-void OwnedAction::Clear() {
-  for (int32_t i = 0; i < motions.count; ++i) delete motions.Get(i);
-  for (int32_t i = 0; i < sounds.count; ++i) delete sounds.Get(i);
-  for (int32_t i = 0; i < leds.count; ++i) delete leds.Get(i);
-  motions.count = sounds.count = leds.count = 0;
-  name.clear();
-}
-
 }  // namespace testing_support

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "action/owned_action.h"
 #include "element/action_def.h"
 
 namespace testing_support {
@@ -50,10 +51,6 @@ std::vector<uint8_t> ElementMidiBytes();
 std::vector<uint8_t> ElementLedBytes();
 
 // An action whose elements are deleted with it.
-struct OwnedAction : ActionDef {
-  OwnedAction() = default;
-  ~OwnedAction();
-  void Clear();
-};
+using ::OwnedAction;
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include "motion/motion_data.h"
 #include "tests/support/led_builder.h"
 #include "tests/support/motion_builder.h"
+#include "tests/support/script_line_runner.h"
 
 namespace testing_support {
 
@@ -56,19 +57,7 @@ MotionData& LedAction::AddMotion(const std::vector<int32_t>& ids,
 }
 
 bool LedAction::Run(const std::string& line) {
-  ScriptState state;
-  state.fileName = "T.UAC";
-  int32_t offset = 0;
-  ReadScriptLine(state, reinterpret_cast<const uint8_t*>(line.data()), offset, int32_t(line.size()));
-  std::string keyword;
-  NextWord(state, keyword);
-  LedCommand command = FindLedCommand(keyword.c_str());
-  EXPECT_NE(nullptr, command) << keyword;
-  if (command == nullptr) return false;
-  testing::internal::CaptureStdout();
-  bool result = command(leds, state);
-  output = testing::internal::GetCapturedStdout();
-  return result;
+  return RunScriptLine(leds, line, FindLedCommand, output);
 }
 
 }  // namespace testing_support
