@@ -5,13 +5,14 @@
 #include <string>
 
 #include "archive/oda_archive.h"
-#include "catalogue/action_lists.h"
 #include "index/mwc_file.h"
 #include "led/led_action_convert.h"
 #include "led/led_data.h"
 #include "motion/motion_data.h"
 #include "sound/sound_data.h"
 #include "support/text.h"
+
+constinit ActionNumberLookup LookupBuiltinNumber = nullptr;
 
 namespace {
 
@@ -37,7 +38,8 @@ bool ImportBuiltin(const std::string& messageFileName, const std::string& action
                    PtrArray<SoundData>& sounds, PtrArray<LedData>& leds,
                    const ImportContext* context) {
   std::string listMember = FormatText("%s\\ACTION.EXT", model.c_str());
-  int32_t number = LookupActionNumber(listMember.c_str(), actionName.c_str());
+  int32_t number =
+      LookupBuiltinNumber != nullptr ? LookupBuiltinNumber(listMember.c_str(), actionName.c_str()) : -1;
   if (number < 0) {
     ReportImportError(context, messageFileName.c_str(),
                       FormatText("Unable to find MWCID for %s action '%s'", model.c_str(),

@@ -5,6 +5,12 @@
 #include "action/action_file.h"
 #include "element/script_lexer.h"
 
+// The MWCID of an action in a model's action list member ("210\ACTION.EXT"), or
+// -1. The lists live above this folder, so the program's entry points hand the
+// lookup in; without one every built-in action counts as not listed.
+using ActionNumberLookup = int32_t (*)(const char* member, const char* name);
+extern ActionNumberLookup LookupBuiltinNumber;
+
 struct ImportContext {
   // The script statement that asked, for the line number of error reports.
   const ScriptState* caller = nullptr;

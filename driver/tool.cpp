@@ -31,6 +31,10 @@ const ToolCommand kCommands[] = {
      "      writes it to OUT; further motions (MTN_SERVOTYPE) go beside it with -2,\n"
      "      -3, ... before OUT's extension",
      RunEditCommand},
+    {"action", "--model MODEL [--refdir DIR] FILE",
+     "loads one action file (record or script) as the build does and lists its\n"
+     "      name and elements; exit code 1 where the build would stop",
+     RunActionCommand},
 };
 
 bool IsHelpArgument(const char* argument) {
@@ -39,7 +43,7 @@ bool IsHelpArgument(const char* argument) {
 
 // The options of convert and edit that take the next argument as their value.
 bool TakesValue(const char* argument) {
-  for (const char* option : {"--from", "--to", "--model", "-e", "-f"}) {
+  for (const char* option : {"--from", "--to", "--model", "--refdir", "-e", "-f"}) {
     if (strcmp(argument, option) == 0) return true;
   }
   return false;
@@ -53,7 +57,7 @@ const ToolCommand* FindCommand(const char* name) {
 }
 
 void ShowCommandHelp(const ToolCommand& command) {
-  printf("Usage: vortanex-tool %s%s%s\n  %s\n", command.name, command.usage[0] ? " " : "",
+  printf("Usage: vortanex-tool %s%s%s\n      %s\n", command.name, command.usage[0] ? " " : "",
          command.usage, command.summary);
 }
 

@@ -41,3 +41,6 @@ void ReadToolInput(const char* path, FileBlock& block);
 
 // Runs the tool; returns the exit code.
 int RunTool(int argc, const char* const* argv);
+
+// action (driver/tool_action.cpp): loads one action file and lists its elements.
+int RunActionCommand(int argc, const char* const* argv);

@@ -30,7 +30,7 @@ const uint8_t kDefaultFileHeader[kLedFileHeaderSize] = {
 };
 
 const uint8_t kDefaultTrack[] = {
-    0x00, 0xFF, 0x03, 0x08, 'u', 't', 't', 'i', 't', 'l', 'e', 'd',  // track name
+    0x00, 0xFF, 0x03, 0x08, 'u', 'n', 't', 'i', 't', 'l', 'e', 'd',  // track name
     0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                        // 500000 us per quarter
     0x00, 0xFF, 0x2F, 0x00,                                          // end of track
 };

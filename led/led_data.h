@@ -141,6 +141,8 @@ class LedData : public DataElement {
   // Bytes of the leading event at pos (meta event, program change, or three for
   // an unknown status); 0 when it runs past the data.
   int32_t LeadingEventSize(int32_t pos, bool report) const;
+  // Merge's insertion of events[first...] into a pattern that has LED events.
+  void MergeEvents(const std::vector<LedEvent>& events, size_t first);
   // Replaces count bytes at offset by the given ones.
   void ReplaceBytes(int32_t offset, int32_t count, const uint8_t* bytes, int32_t newCount);
   static constexpr char tag_[5] = {'L', 'E', 'D', '\0', '\0'};

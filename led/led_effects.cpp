@@ -70,6 +70,13 @@ void SetLedWinning(LedData& led, int32_t identifier, int32_t value, int32_t tick
   led.SetLedAt(identifier, value, tick, false);
 }
 
+// SetLedAt for events that mostly come at rising ticks. Past the cursor's tick a
+// walk from the cursor ends where a walk from the start would, so long motions
+// do not walk the whole pattern for every event.
+void SetLedRising(LedData& led, int32_t identifier, int32_t value, int32_t tick) {
+  led.SetLedAt(identifier, value, tick, led.cursorOffset >= 0 && tick > led.cursorTime);
+}
+
 // Walks a motion frame by frame with the given joints' angles interpolated in
 // whole degrees (an absent joint stays 0). The visit sees the frame number and
 // the angles; frames whose angles equal the previous frame's are passed over,
@@ -138,7 +145,7 @@ struct Switch {
   void Set(bool wanted, int32_t tick) {
     if (wanted == on) return;
     on = wanted;
-    led->SetLedAt(identifier, wanted ? kLedOn : 0, tick, false);
+    SetLedRising(*led, identifier, wanted ? kLedOn : 0, tick);
   }
 };
 
@@ -366,10 +373,10 @@ void AddHornEffect(PtrArray<LedData>& leds, const PtrArray<MotionData>& motions)
     int32_t value = motion.GetJointValue(k, wag.joint);
     if (value > kWagThreshold && !on) {
       on = true;
-      receiver->SetLedAt(kGreenHorn, kLedOn, tick, false);
+      SetLedRising(*receiver, kGreenHorn, kLedOn, tick);
     } else if (value < kWagThreshold && on) {
       on = false;
-      receiver->SetLedAt(kGreenHorn, 0, tick, false);
+      SetLedRising(*receiver, kGreenHorn, 0, tick);
     }
   }
   if (on) SetLedWinning(*receiver, kGreenHorn, 0, tick);

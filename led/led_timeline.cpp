@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "support/messages.h"
@@ -126,6 +127,22 @@ void LedData::SetLedAt(int32_t identifier, int32_t value, int32_t tick, bool use
   InsertEvent(lastDelta + VarLenSize(lastDelta), identifier, value, 0);
 }
 
+namespace {
+
+// One LED event while a merge runs: its bytes are taken from the pattern as
+// they were, except a delta time that the merge changed.
+struct MergeEvent {
+  uint8_t identifier;
+  uint8_t value;
+  int32_t tick;
+  int32_t statusBytes;  // 0x90 bytes ahead of the event
+  int32_t delta;
+  int32_t rawOffset;    // of the delta as read; -1 once it has changed
+  int32_t rawSize;
+};
+
+}  // namespace
+
 int32_t LedData::Merge(const char* name, LedData* other) {
   if (other == nullptr) return 0;
   cursorOffset = cursorTime = -1;
@@ -136,12 +153,117 @@ int32_t LedData::Merge(const char* name, LedData* other) {
   // Events go in as events: in the linear form a merged "on" would last one tick.
   EnsureEventForm();
   std::vector<LedEvent> events = ListLedEvents(*other);
-  for (const LedEvent& event : events) SetLedAt(event.identifier, event.value, event.tick, true);
+  size_t next = 0;
+  // A pattern without LED events takes its first one as SetLedAt places it.
+  while (next < events.size() && ListLedEvents(*this).empty()) {
+    const LedEvent& event = events[next++];
+    SetLedAt(event.identifier, event.value, event.tick, true);
+  }
+  if (next < events.size()) MergeEvents(events, next);
   if (!Validate(name)) {
     Clear();
     return -1;
   }
   return size();
+}
+
+// Inserting the events one at a time moves the rest of the data each time. The
+// insertions come at rising ticks, each at or behind the one before (the cursor),
+// so the same placement is worked out on a list whose finished part only grows,
+// and the event data is written once.
+void LedData::MergeEvents(const std::vector<LedEvent>& events, size_t first) {
+  int32_t p = FirstEventOffset();
+  int32_t delayEnd = p;
+  int32_t startDelay = TakeVarLen(delayEnd);
+  bool delayChanged = false;
+
+  std::deque<MergeEvent> pending;
+  int32_t pos = delayEnd;
+  int32_t tick = startDelay;
+  for (;;) {
+    int32_t statusAt = pos;
+    while (pos < eventLength && eventBuffer[size_t(pos)] == kLedStatus) ++pos;
+    if (pos >= eventLength || eventBuffer[size_t(pos)] == 0xFF) {
+      pos = statusAt;  // status bytes ahead of the end stay with it
+      break;
+    }
+    MergeEvent event{eventBuffer[size_t(pos)], eventBuffer[size_t(pos) + 1], tick, pos - statusAt, 0, pos + 2, 0};
+    int32_t at = pos + 2;
+    event.delta = TakeVarLen(at);
+    event.rawSize = at - event.rawOffset;
+    tick += event.delta;
+    pending.push_back(event);
+    pos = at;
+  }
+  const int32_t tailOffset = pos;
+
+  std::vector<MergeEvent> done;
+  done.reserve(pending.size() + events.size() - first);
+  bool cursorSet = false;
+  for (size_t i = first; i < events.size(); ++i) {
+    const LedEvent& add = events[i];
+    MergeEvent fresh{add.identifier, add.value, add.tick, 0, 0, -1, 0};
+    if (!cursorSet && done.empty() && add.tick < pending.front().tick) {
+      // A new first event: the start delay becomes its tick.
+      fresh.delta = pending.front().tick - add.tick;
+      fresh.statusBytes = pending.front().statusBytes;
+      pending.front().statusBytes = 0;
+      pending.push_front(fresh);
+      startDelay = add.tick;
+      delayChanged = true;
+      continue;
+    }
+    for (;;) {
+      MergeEvent& at = pending.front();
+      bool lastOfTick = at.delta > 0 || pending.size() == 1;
+      if (add.tick == at.tick && (add.value == 0 || lastOfTick)) {
+        fresh.statusBytes = at.statusBytes;
+        at.statusBytes = 0;
+        pending.push_front(fresh);
+        break;
+      }
+      if (add.tick != at.tick && add.tick < at.tick + at.delta) {
+        fresh.delta = at.tick + at.delta - add.tick;
+        at.delta = add.tick - at.tick;
+        at.rawOffset = -1;
+        pending.insert(pending.begin() + 1, fresh);
+        break;
+      }
+      if (pending.size() == 1) {
+        at.delta = add.tick - at.tick;
+        at.rawOffset = -1;
+        pending.push_back(fresh);
+        break;
+      }
+      done.push_back(at);
+      pending.pop_front();
+      cursorSet = true;
+    }
+  }
+  done.insert(done.end(), pending.begin(), pending.end());
+
+  std::vector<uint8_t> out(eventBuffer.begin(), eventBuffer.begin() + p);
+  uint8_t encoded[kMaxVarLenBytes + 1];
+  if (delayChanged) {
+    out.insert(out.end(), encoded, encoded + EncodeVarLen(startDelay, encoded));
+  } else {
+    out.insert(out.end(), eventBuffer.begin() + p, eventBuffer.begin() + delayEnd);
+  }
+  for (const MergeEvent& event : done) {
+    out.insert(out.end(), size_t(event.statusBytes), kLedStatus);
+    out.push_back(event.identifier);
+    out.push_back(event.value);
+    if (event.rawOffset >= 0) {
+      out.insert(out.end(), eventBuffer.begin() + event.rawOffset,
+                 eventBuffer.begin() + event.rawOffset + event.rawSize);
+    } else {
+      out.insert(out.end(), encoded, encoded + EncodeVarLen(event.delta, encoded));
+    }
+  }
+  out.insert(out.end(), eventBuffer.begin() + tailOffset, eventBuffer.begin() + eventLength);
+  SetEventLength(int32_t(out.size()));
+  memcpy(eventBuffer.data(), out.data(), out.size());
+  cursorOffset = cursorTime = -1;
 }
 
 void LedData::Linearize(int32_t minimumSteps) {

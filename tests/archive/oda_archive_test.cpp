@@ -6,15 +6,21 @@
 #include <sys/wait.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "index/mwc_records.h"
+#include "led/led_data.h"
+#include "motion/motion_data.h"
 #include "refpkg/ref_package.h"
+#include "sound/sound_data.h"
 #include "support/build_options.h"
 #include "support/bytes.h"
 #include "support/messages.h"
+#include "tests/support/led_action_builder.h"
+#include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::SendStdoutToStderr;
@@ -222,6 +228,70 @@ TEST_F(OdaArchiveTest, LookupsMatchASearchInOrder) {
         equal = archive.Element(i)->source;
     }
     ASSERT_EQ(equal, archive.FindEqualRecord(&candidate));
+  }
+}
+
+// Motions, sounds and LED patterns are looked up by a fingerprint of their content;
+// the answer must stay the one a search in index order gives, also after records
+// were converted, removed or written.
+TEST_F(OdaArchiveTest, EqualElementsFoundByContentAsBySearch) {
+  constexpr uint32_t kSeed = 77;
+  SCOPED_TRACE(testing::Message() << "seed " << kSeed);
+  std::mt19937 random(kSeed);
+  BuildOptions.platformNumber = 210;
+  BuildOptions.platformName = "210";
+  std::vector<MwcEntry> sources(3000);
+  // Few variants of one size each, so most records share their size with others.
+  auto makeElement = [&random](int kind) -> DataElement* {
+    int variant = int(random() % 6);
+    if (kind == 0) {
+      auto* motion = new MotionData;
+      testing_support::FillMotion(*motion, "a_stand#stand_m", 210, {4, 5},
+                                  {{0, variant, 1}, {5, 2, variant % 3}});
+      // Converting then changes the content but not the size.
+      motion->makerName = "Farrowdale Software";
+      motion->designCode = "DRX-900";
+      return motion;
+    }
+    if (kind == 1) {
+      auto* sound = new SoundData;
+      std::string bytes = "MThd" + std::to_string(variant);
+      sound->CopyData("", reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+      return sound;
+    }
+    auto* led = new LedData;
+    std::vector<uint8_t> file = testing_support::BuildLedFile(210, {{0, 72, variant}, {4, 72, 0}});
+    led->LoadImage("T.MID", file.data(), int32_t(file.size()));
+    return led;
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    OdaArchive archive;
+    for (int step = 0; step < 1000; ++step) {
+      std::string name = "r" + std::to_string(random() % 200);
+      uint32_t action = random() % 10;
+      if (action == 0) {
+        archive.RemoveRecord(name.c_str());
+      } else if (action == 1) {
+        // A motion made for the ERS-220 changes when taken to the ERS-210.
+        archive.ConvertRecord(name.c_str(), "220");
+      } else if (action == 2) {
+        archive.BuildImage();
+      } else {
+        DataElement* element = makeElement(kind);
+        element->source = &sources[size_t(step)];
+        archive.AddRecord(name.c_str(), element);
+      }
+      std::unique_ptr<DataElement> candidate(makeElement(kind));
+      if (random() % 2 == 0) candidate->convert("220");
+      MwcEntry* expected = nullptr;
+      for (int32_t i = 0; i < archive.count() && expected == nullptr; ++i) {
+        if (archive.Entry(i).size == uint32_t(candidate->size()) &&
+            archive.Element(i)->equals(candidate.get()))
+          expected = archive.Element(i)->source;
+      }
+      ASSERT_EQ(expected, archive.FindEqualRecord(candidate.get())) << "step " << step;
+    }
   }
 }
 

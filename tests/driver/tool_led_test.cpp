@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/tool.h"
 #include "led/led_data.h"
 #include "support/build_options.h"
 #include "tests/support/led_action_builder.h"
 #include "tests/support/test_helpers.h"
 
-using testing_support::BuildLedFile;
+using testing_support::LedFileFor;
 using testing_support::HostFileExists;
 using testing_support::LedRow;
 using testing_support::LedRows;
@@ -70,7 +71,7 @@ class ToolLed : public testing::Test {
  protected:
   void TearDown() override { ResetBuildOptions(); }
   std::string Write(const char* name, int32_t model, const std::vector<LedRow>& rows, int32_t end) {
-    WriteHostFile(dir.File(name), BuildLedFile(model, rows, end));
+    WriteHostFile(dir.File(name), LedFileFor(model, rows, end));
     return dir.File(name);
   }
   // Loads a written LED file in this process, for the build's target model.
@@ -114,7 +115,7 @@ TEST_F(ToolLed, DumpOfAPatternWithoutEvents) {
 }
 
 TEST_F(ToolLed, DumpOfDamagedFilesEndsWithExitCode1) {
-  std::vector<uint8_t> file = BuildLedFile(210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
+  std::vector<uint8_t> file = LedFileFor(210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
   // Cut inside the header, inside the events, and an unknown LED identifier.
   std::vector<std::vector<uint8_t>> damaged = {
       std::vector<uint8_t>(file.begin(), file.begin() + 10),
@@ -128,6 +129,21 @@ TEST_F(ToolLed, DumpOfDamagedFilesEndsWithExitCode1) {
     ToolRun run = RunTool("dump " + dir.File("bad.led"));
     EXPECT_EQ(1, run.code) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("bad.led")) << run.output;
+  }
+}
+
+TEST_F(ToolLed, DumpOfEveryCutEndsCleanly) {
+  std::vector<uint8_t> file = LedFileFor(220, {{0, 96, 1}, {200, 97, 2}, {300000, 96, 0}}, 300100);
+  for (size_t length = 0; length < file.size(); ++length) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> cut(file.begin(), file.begin() + ptrdiff_t(length));
+    int code = -1;
+    std::string output;
+    bool fatal = testing_support::EndsFatally(
+        [&] { code = DumpLedFile("cut.led", cut.data(), int32_t(cut.size())); }, &output);
+    // A cut image is refused, by the reader's message or the tool's.
+    EXPECT_TRUE(fatal || code == 1) << output;
+    EXPECT_NE(std::string::npos, output.find("cut.led")) << output;
   }
 }
 
@@ -161,14 +177,14 @@ TEST_F(ToolLed, ConvertRefusals) {
 
 TEST_F(ToolLed, EditRunsLedStatements) {
   std::string in = Write("a.led", 210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
-  WriteHostFile(dir.File("cmds.txt"), "# right eye on\nLED_SET 10 -210eye1r 255\n\nled_mirror -START 20\n");
+  WriteHostFile(dir.File("cmds.txt"), "# right eye on\nLED_SET 10 -210eye1r 127\n\nled_mirror -START 20\n");
   std::string out = dir.File("b.led");
   ToolRun run = RunTool("edit --model 210 " + in + " " + out + " -f " + dir.File("cmds.txt") +
                         " -e 'LED_SET 0 -210mode 300'");
   EXPECT_EQ(0, run.code) << run.output;
   EXPECT_EQ("", run.output);
   // The mirror moved 60's off onto 61, so 60 stays on to the end of the track.
-  const std::vector<LedRow> kExpected = {{0, 72, 44}, {0, 60, 127}, {38, 62, 255},
+  const std::vector<LedRow> kExpected = {{0, 72, 44}, {0, 60, 127}, {38, 62, 127},
                                          {76, 62, 0}, {77, 72, 0},  {77, 60, 0}};
   EXPECT_EQ(kExpected, Rows(out, 210));
   ExpectMido(out, kExpected, 77);

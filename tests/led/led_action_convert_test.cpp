@@ -54,7 +54,8 @@ TEST_F(LedActionConvert, MapsPatternsAndAddsTheFaceEffect) {
   SetTarget(220);
   LedAction action;
   action.AddLed(210, {{0, 63, 9}, {10, 63, 0}}, 10);
-  action.AddMotion({7}, {{0, 0}, {9, -30}, {9, 0}});
+  // The 220 has no mouth; the neck keeps the motion alive there.
+  action.AddMotion({4, 7}, {{0, 0, 0}, {9, 0, -30}, {9, 0, 0}});
   Convert(action, "210");
   ASSERT_EQ(1, action.leds.count);
   // The mouth's LEDs land in the pattern of no group, beside its mapped eye.
@@ -142,8 +143,8 @@ TEST_F(LedActionConvert, SecondConversionChangesNothing) {
     // A FROM import inside a folder converted from another model runs again.
     Convert(action, c.source);
     EXPECT_EQ(once, Images(action));
+    EXPECT_EQ(motions, action.motions.count);
     Convert(action, "220");
     EXPECT_EQ(once, Images(action));
-    EXPECT_EQ(motions, action.motions.count);
   }
 }

@@ -237,3 +237,32 @@ TEST_F(LedEffects, HornAlreadyLitGetsNoEffect) {
     EXPECT_EQ((std::vector<LedRow>{{5, id, 1}, {9, id, 0}}), LedRows(one.Led(1)));
   }
 }
+
+TEST_F(LedEffects, LongMouthMotionKeepsEveryEventInOrder) {
+  SetTarget(220);
+  // The longest motion: the mouth opens to -30 and closes, 8000 times.
+  std::vector<std::vector<int32_t>> frames;
+  for (int32_t k = 0; k < kMaxKeyframes; ++k) frames.push_back({3, k % 2 ? -30 : 0});
+  action.AddMotion({7}, frames);
+  AddFaceEffect(action.leds, action.motions);
+  ASSERT_EQ(1, action.leds.count);
+  std::vector<LedRow> rows = LedRows(action.Led(0));
+  // Two events per opening and per closing, and Face 1's off at the end; Face 2
+  // comes on in the very last frame, where the end's off replaces it.
+  ASSERT_EQ(8000u * 2 + 7999u * 2 + 1, rows.size());
+  std::array<int32_t, 256> last{};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) {
+      ASSERT_LE(rows[i - 1].tick, rows[i].tick) << i;
+    }
+    int32_t id = rows[i].identifier;
+    ASSERT_TRUE(id == 96 || id == 97) << i;
+    bool lastOfAll = i + 2 >= rows.size();
+    if (!lastOfAll) {
+      ASSERT_NE(last[size_t(id)], rows[i].value) << i;  // on and off take turns
+    }
+    last[size_t(id)] = rows[i].value;
+  }
+  EXPECT_EQ(0, last[96]);
+  EXPECT_EQ(0, last[97]);
+}

@@ -1,56 +1,26 @@
-// LED files built byte by byte for the tests, and an action's element lists.
+// LED files from event rows for the tests, and an action's element lists.
 #include "tests/support/led_action_builder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "element/script_lexer.h"
 #include "led/led_command_table.h"
 #include "led/led_data.h"
 #include "led/led_timeline.h"
 #include "motion/motion_data.h"
+#include "tests/support/led_builder.h"
 #include "tests/support/motion_builder.h"
 
 namespace testing_support {
 
-namespace {
-
-void PutVarLen(std::vector<uint8_t>& out, uint32_t value) {
-  uint8_t groups[5];
-  int count = 0;
-  do {
-    groups[count++] = uint8_t(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (count > 1) out.push_back(uint8_t(groups[--count] | 0x80));
-  out.push_back(groups[0]);
-}
-
-void PutText(std::vector<uint8_t>& out, const std::string& text) {
-  out.insert(out.end(), text.begin(), text.end());
-}
-
-}  // namespace
-
-std::vector<uint8_t> BuildLedFile(int32_t model, const std::vector<LedRow>& rows, int32_t endTick) {
-  std::vector<uint8_t> track = {0x00, 0xFF, 0x03, 0x08};
-  PutText(track, "untitled");
-  track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x01, 0x09});
-  PutText(track, "MODEL=" + std::to_string(model));
-  int32_t tick = 0;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    PutVarLen(track, uint32_t(rows[i].tick - tick));
-    if (i == 0) track.push_back(0x90);
-    track.push_back(uint8_t(rows[i].identifier));
-    track.push_back(uint8_t(rows[i].value));
-    tick = rows[i].tick;
-  }
-  PutVarLen(track, uint32_t(endTick > tick ? endTick - tick : 0));
-  track.insert(track.end(), {0xFF, 0x2F, 0x00});
-
-  std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 120, 'M', 'T', 'r', 'k'};
-  for (int shift = 24; shift >= 0; shift -= 8) file.push_back(uint8_t(track.size() >> shift));
-  file.insert(file.end(), track.begin(), track.end());
-  return file;
+std::vector<uint8_t> LedFileFor(int32_t model, const std::vector<LedRow>& rows, int32_t endTick) {
+  LedFileImage image;
+  image.headerEvents = StandardHeaderEvents(model);
+  for (const LedRow& row : rows) image.events.push_back({row.identifier, row.value, row.tick});
+  image.endTick = std::max(endTick, rows.empty() ? 0 : rows.back().tick);
+  return BuildLedFile(image);
 }
 
 std::vector<LedRow> LedRows(LedData& led) {
@@ -72,7 +42,7 @@ LedAction::~LedAction() {
 LedData& LedAction::AddLed(int32_t model, const std::vector<LedRow>& rows, int32_t endTick,
                            int32_t chunkType) {
   LedData* led = AddNewLed(leds);
-  std::vector<uint8_t> file = BuildLedFile(model, rows, endTick);
+  std::vector<uint8_t> file = LedFileFor(model, rows, endTick);
   EXPECT_LT(0, led->LoadImage("T.LED", file.data(), int32_t(file.size())));
   led->chunkType = chunkType;
   return *led;

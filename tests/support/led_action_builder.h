@@ -1,6 +1,6 @@
-// Builders for the LED command, effect and conversion tests: LED files assembled
-// byte by byte from event rows, an action's element lists that own their
-// elements, and one script line run through an LED command.
+// Builders for the LED command, effect and conversion tests: LED files from
+// event rows, an action's element lists that own their elements, and one script
+// line run through an LED command.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,9 @@ inline void PrintTo(const LedRow& row, std::ostream* out) {
   *out << "{" << row.tick << ", " << row.identifier << ", " << row.value << "}";
 }
 
-// An LED file for the model (MODEL text) with the rows (rising ticks) in running
-// status and the end of track at endTick (the last row's tick when smaller).
-std::vector<uint8_t> BuildLedFile(int32_t model, const std::vector<LedRow>& rows, int32_t endTick = 0);
+// An LED file (led_builder.h) for the model (MODEL text) with the rows (rising
+// ticks) and the end of track at endTick (the last row's tick when smaller).
+std::vector<uint8_t> LedFileFor(int32_t model, const std::vector<LedRow>& rows, int32_t endTick = 0);
 
 // The pattern's events with their ticks (a linear pattern is flattened first).
 std::vector<LedRow> LedRows(LedData& led);
@@ -43,7 +43,7 @@ class LedAction {
   LedAction& operator=(const LedAction&) = delete;
   ~LedAction();
 
-  // A pattern loaded from BuildLedFile's bytes; chunkType as given (a group of
+  // A pattern loaded from LedFileFor's bytes; chunkType as given (a group of
   // an imported pattern, or none).
   LedData& AddLed(int32_t model, const std::vector<LedRow>& rows, int32_t endTick = 0,
                   int32_t chunkType = INT32_MIN);
