@@ -1,33 +1,64 @@
 # Quick start: `make demo` builds the compiler and runs it on the bundled examples (once they exist),
-# `make test` builds and runs every test, then again under the sanitizers.
+# `make test` builds and runs every test, then again under the sanitizers, then the fuzz targets.
+# `make fuzz` runs each fuzz target for FUZZ_TIME seconds.
 
-BUILD     ?= build
-SANBUILD  ?= build-san
-JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKEFLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTANEX_WERROR=ON
+BUILD      ?= build
+SANBUILD   ?= build-san
+FUZZBUILD  ?= build-fuzz
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_TIME  ?= 180
+# The fuzz step of `make test`: each target's corpus, then this many seconds of new inputs.
+FUZZ_CHECK_TIME ?= 20
+CMAKEFLAGS  = -DVORTANEX_WERROR=ON
+# A compiler cache, where one is installed, makes rebuilds after switching branches cheap.
+LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build test test-plain test-sanitize demo bench clean
+.PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
+        fuzz fuzz-seeds demo bench clean
 
 all: build
 
 deps:
 	@sh tools/ensure-deps.sh
 
-build: deps
-	cmake -S . -B $(BUILD) $(CMAKEFLAGS)
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKEFLAGS) $(LAUNCHER)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Only what the demonstration runs: the compiler, not the tests.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	cmake -S . -B $(SANBUILD) $(CMAKEFLAGS) -DCMAKE_BUILD_TYPE=Debug -DVORTANEX_SANITIZE=ON
+	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug $(CMAKEFLAGS) -DVORTANEX_SANITIZE=ON $(LAUNCHER)
 	cmake --build $(SANBUILD) -j $(JOBS)
 	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-sanitize
+fuzz-build: deps
+	cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVORTANEX_FUZZ=ON $(CMAKEFLAGS) $(LAUNCHER)
+	cmake --build $(FUZZBUILD) -j $(JOBS)
 
-demo: build
+test-fuzz: fuzz-build
+	@sh tools/fuzz.sh $(FUZZBUILD) $(FUZZ_CHECK_TIME)
+
+test: test-plain test-sanitize test-fuzz
+
+fuzz: fuzz-build
+	@sh tools/fuzz.sh $(FUZZBUILD) $(FUZZ_TIME)
+
+# Writes the seed inputs and dictionaries again from the builders (review the diff).
+fuzz-seeds: fuzz-build
+	for target in $$(cat $(FUZZBUILD)/fuzz-targets.txt); do mkdir -p fuzz/corpus/$${target%_fuzz}; done
+	mkdir -p fuzz/dict
+	$(FUZZBUILD)/fuzz/vortanex_fuzz_seeds fuzz
+
+demo: programs
 	@sh tools/demo.sh $(BUILD)/vortanex
 
 bench: build
@@ -35,4 +66,4 @@ bench: build
 	else echo "Benchmarks need Google Benchmark (Debian package libbenchmark-dev)."; exit 1; fi
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) demo-out
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) demo-out fuzz-out

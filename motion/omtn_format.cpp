@@ -91,6 +91,10 @@ std::string ReadText(ByteReader& r, const LoadSource& from, const char* field, s
     FatalError("%s: %s at offset 0x%zX is longer than %zu characters.", from.name, field, at,
                limit);
   }
+  // A text ends at a zero byte, as everywhere else the program uses it; keeping
+  // what follows would make size() count bytes that the writer never writes.
+  const void* zero = memchr(text, '\0', length);
+  if (zero != nullptr) length = size_t(static_cast<const uint8_t*>(zero) - text);
   return std::string(reinterpret_cast<const char*>(text), length);
 }
 

@@ -1,9 +1,13 @@
 #!/bin/sh
-# Checks the build's packages; on Debian or Ubuntu, run as root, installs the missing ones.
+# Checks the packages that building, testing and fuzzing need; on Debian or Ubuntu,
+# run as root, installs the missing ones (make included), else names them and stops.
 missing=""
-command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
-command -v g++ >/dev/null 2>&1 || missing="$missing g++"
-command -v make >/dev/null 2>&1 || missing="$missing make"
+need() { missing="$missing $1"; }
+
+command -v cmake >/dev/null 2>&1 || need cmake
+command -v g++ >/dev/null 2>&1 || need g++
+command -v make >/dev/null 2>&1 || need make
+command -v clang++ >/dev/null 2>&1 || need clang
 
 # A header counts as there when the compiler finds it, wherever it is installed.
 has_header() {
@@ -14,17 +18,46 @@ has_header() {
     return 1
   fi
 }
-has_header gtest/gtest.h || missing="$missing libgtest-dev"
-has_header zlib.h || missing="$missing zlib1g-dev"
+has_header gtest/gtest.h || need libgtest-dev
+has_header zlib.h || need zlib1g-dev
+has_header benchmark/benchmark.h || need libbenchmark-dev
+
+# The fuzz targets link clang's libFuzzer runtime, a package of its own on Debian.
+has_fuzzer_runtime() {
+  command -v clang++ >/dev/null 2>&1 || return 1
+  dir=$(mktemp -d) || return 1
+  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' >"$dir/t.cpp"
+  clang++ -fsanitize=fuzzer "$dir/t.cpp" -o "$dir/t" >/dev/null 2>&1
+  result=$?
+  rm -rf "$dir"
+  return $result
+}
+has_fuzzer_runtime || need libclang-rt-dev
+
+# Tests that make MIDI files use the system Python with mido.
+/usr/bin/python3 -c 'import mido' >/dev/null 2>&1 || need python3-mido
+
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1 && [ -f /etc/debian_version ]; then
   echo "Installing missing packages:$missing"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q && apt-get install -y -q $missing && exit 0
-  echo "Installing the packages failed:$missing" >&2
+  apt-get update -q || { echo "apt-get update failed" >&2; exit 1; }
+  # Where clang's own packages carry the libFuzzer runtime there is no such package.
+  install=""
+  for package in $missing; do
+    if [ "$package" = libclang-rt-dev ] && ! apt-cache show "$package" >/dev/null 2>&1; then
+      [ -n "$(echo "$missing" | grep -w clang)" ] || install="$install clang"
+      continue
+    fi
+    install="$install $package"
+  done
+  apt-get install -y -q --no-install-recommends $install && exit 0
+  echo "Installing the packages failed:$install" >&2
   exit 1
 fi
 echo "Missing packages:$missing" >&2
-echo "Install them (on Debian or Ubuntu: apt-get install$missing) and run make again." >&2
+echo "Install them (on Debian or Ubuntu: apt-get install --no-install-recommends$missing)" >&2
+echo "and run the command again." >&2
 exit 1

@@ -283,6 +283,24 @@ TEST(OmtnFormat, TextsLongerThanTheirFieldsAreRefused) {
   EXPECT_EQ(bytes, Written(motion));
 }
 
+// Found by the fuzz suite: a zero byte inside a text was kept, so size() and
+// equals() saw bytes that the writer drops.
+TEST(OmtnFormat, TextsEndAtAZeroByte) {
+  OmtnImage image = TwoJointImage();
+  image.name = std::string("a_stand#stand_test\0old", 22);
+  image.maker = std::string("\0x", 2);
+  image.joints[1] += std::string("\0\0\0", 3);
+  Bytes bytes = BuildOmtn(image);
+  MotionData motion;
+  motion.LoadImage("IMG", bytes.data(), int32_t(bytes.size()));
+  EXPECT_EQ("a_stand#stand_test", motion.motionName);
+  EXPECT_EQ("", motion.makerName);
+  EXPECT_EQ("PRM:/r1/c1/c2-Joint2:j2", motion.jointNames[1]);
+  Bytes clean = BuildOmtn(TwoJointImage());
+  EXPECT_EQ(clean, Written(motion));
+  EXPECT_EQ(int32_t(clean.size()), motion.size());
+}
+
 TEST(OmtnFormat, EveryShorterLengthEndsCleanly) {
   const Bytes full = BuildOmtn(TwoJointImage());
   TempDir dir;

@@ -1,0 +1,76 @@
+// Fuzz target: script lines read by the script lexer and run as MTN_ statements on
+// a small ERS-210 motion, on after errors as a build goes on; every motion left
+// must be written and read back.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "element/script_lexer.h"
+#include "fuzz/fuzz_support.h"
+#include "motion/joint_tables.h"
+#include "motion/motion_command_table.h"
+#include "motion/motion_data.h"
+#include "support/build_options.h"
+#include "tests/support/motion_builder.h"
+
+namespace {
+
+struct Motions {
+  PtrArray<MotionData> list;
+  ~Motions() {
+    for (int32_t i = 0; i < list.count; ++i) delete list.Get(i);
+  }
+};
+
+void FillSmallMotion(MotionData& motion) {
+  std::vector<int32_t> ids;
+  for (const JointInfo* row = JointTable210; row->id >= 0; ++row) ids.push_back(row->id);
+  std::vector<std::vector<int32_t>> frames;
+  for (int32_t k = 0; k < 3; ++k) {
+    std::vector<int32_t> frame{k == 0 ? 0 : 9};
+    for (size_t p = 0; p < ids.size(); ++p) frame.push_back(int32_t((p * 7 + size_t(k) * 11) % 40) - 20);
+    frames.push_back(frame);
+  }
+  testing_support::FillMotion(motion, "a_stand#stand_fuzz", 210, ids, frames);
+}
+
+void RunStatement(ScriptState& state, PtrArray<MotionData>& motions) {
+  std::string keyword;
+  if (!NextWord(state, keyword)) return;
+  MotionCommand command = FindMotionCommand(keyword.c_str());
+  if (command == nullptr || motions.count == 0) return;
+  command(motions, state);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ResetBuildOptions();
+  BuildOptions.platformName = "210";
+  BuildOptions.platformNumber = 210;
+  Motions action;
+  bool refused = fuzz_support::RunGuarded([&] {
+    FillSmallMotion(*AddNewMotion(action.list));
+    ScriptState state;
+    state.fileName = "FUZZ.UAC";
+    int32_t offset = 0;
+    while (offset < int32_t(size)) {
+      ReadScriptLine(state, data, offset, int32_t(size));
+      RunStatement(state, action.list);
+    }
+  });
+  // A refused script ends the run in the program, with nothing written.
+  if (refused) return 0;
+  for (int32_t i = 0; i < action.list.count; ++i) {
+    const MotionData& motion = *action.list.Get(i);
+    std::vector<uint8_t> written;
+    motion.write(written);
+    MotionData again;
+    fuzz_support::MustAccept("edited motion", [&] {
+      again.LoadImage("AGAIN.MTN", written.data(), int32_t(written.size()));
+    });
+    fuzz_support::Check(again.equals(&motion), "edited motion reads back as written");
+  }
+  return 0;
+}
