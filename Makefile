@@ -71,8 +71,8 @@ examples: configure
 
 # Times a complete build of generated actions against the machine's I/O floor.
 bench-build: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vortanex-bench-build
-	$(BUILD)/vortanex-bench-build $(BENCH_ACTIONS)
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-bench-build
+	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)
 
 bench: build
 	@if [ -x $(BUILD)/vortanex_bench ]; then $(BUILD)/vortanex_bench; \
