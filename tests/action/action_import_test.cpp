@@ -54,7 +54,7 @@ class ActionImportTest : public testing::Test {
     SoundData* sound = new SoundData();
     sound->CopyData("", ElementMidiBytes().data(), int32_t(ElementMidiBytes().size()));
     LedData* led = new LedData();
-    std::vector<uint8_t> ledFile = BuildLedFile(220, {{0, 60, 127}}, 30);
+    std::vector<uint8_t> ledFile = LedFileFor(220, {{0, 60, 127}}, 30);
     ASSERT_GT(led->LoadImage("sit_led", ledFile.data(), int32_t(ledFile.size())), 0);
 
     MwcFile index;
