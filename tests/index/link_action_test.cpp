@@ -23,7 +23,7 @@
 #include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
-using testing_support::BuildLedFile;
+using testing_support::LedFileFor;
 using testing_support::FillMotion;
 using testing_support::LedRow;
 
@@ -64,7 +64,7 @@ class Action {
   }
   LedData& Led(int32_t model, const std::vector<LedRow>& rows) {
     LedData* led = AddNewLed(leds);
-    std::vector<uint8_t> file = BuildLedFile(model, rows);
+    std::vector<uint8_t> file = LedFileFor(model, rows);
     EXPECT_GT(led->LoadImage("T.MID", file.data(), int32_t(file.size())), 0);
     return *led;
   }
