@@ -95,6 +95,8 @@ class LedData : public DataElement {
   void Linearize(int32_t minimumSteps);
   void Flatten();
   void Normalize();
+  // The identifier's channel of the linear form (made linear first if needed),
+  // created zero-filled when the pattern has none for it.
   int32_t ChannelFor(int32_t identifier);
   uint8_t* ChannelValues(int32_t identifier);
 

@@ -183,7 +183,7 @@ void LedData::MergeEvents(const std::vector<LedEvent>& events, size_t first) {
   for (;;) {
     int32_t statusAt = pos;
     while (pos < eventLength && eventBuffer[size_t(pos)] == kLedStatus) ++pos;
-    if (pos >= eventLength || eventBuffer[size_t(pos)] == 0xFF) {
+    if (pos + 1 >= eventLength || eventBuffer[size_t(pos)] == 0xFF) {
       pos = statusAt;  // status bytes ahead of the end stay with it
       break;
     }
@@ -196,6 +196,10 @@ void LedData::MergeEvents(const std::vector<LedEvent>& events, size_t first) {
     pos = at;
   }
   const int32_t tailOffset = pos;
+  if (pending.empty()) {
+    for (size_t i = first; i < events.size(); ++i) SetLedAt(events[i].identifier, events[i].value, events[i].tick, true);
+    return;
+  }
 
   std::vector<MergeEvent> done;
   done.reserve(pending.size() + events.size() - first);
