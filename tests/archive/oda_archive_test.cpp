@@ -260,7 +260,7 @@ TEST_F(OdaArchiveTest, EqualElementsFoundByContentAsBySearch) {
       return sound;
     }
     auto* led = new LedData;
-    std::vector<uint8_t> file = testing_support::BuildLedFile(210, {{0, 72, variant}, {4, 72, 0}});
+    std::vector<uint8_t> file = testing_support::LedFileFor(210, {{0, 72, variant}, {4, 72, 0}});
     led->LoadImage("T.MID", file.data(), int32_t(file.size()));
     return led;
   };

@@ -87,7 +87,7 @@ std::vector<uint8_t> ElementMidiBytes() { return TextBytes(std::string("MThd\0\0
 
 std::vector<uint8_t> ElementLedBytes() {
   const std::vector<LedRow> rows = {{0, 60, 127}, {30, 60, 0}};
-  return BuildLedFile(210, rows, 60);
+  return LedFileFor(210, rows, 60);
 }
 
 void WriteElementFiles(const std::string& hostDir) {
