@@ -1,4 +1,4 @@
-# Quick start: `make demo` builds the compiler and runs it on the bundled examples (once they exist),
+# Quick start: `make demo` builds the compiler and runs it on the bundled examples for each model,
 # `make test` builds and runs every test, then again under the sanitizers, then the fuzz targets.
 # `make fuzz` runs each fuzz target for FUZZ_TIME seconds.
 
@@ -7,6 +7,8 @@ SANBUILD   ?= build-san
 FUZZBUILD  ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_TIME  ?= 180
+# Actions the build benchmark generates (make bench-build BENCH_ACTIONS=10000).
+BENCH_ACTIONS ?= 2000
 # The fuzz step of `make test`: each target's corpus, then this many seconds of new inputs.
 FUZZ_CHECK_TIME ?= 20
 CMAKEFLAGS  = -DVORTANEX_WERROR=ON
@@ -14,7 +16,7 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
-        fuzz fuzz-seeds demo bench clean
+        fuzz fuzz-seeds demo examples bench bench-build clean
 
 all: build
 
@@ -27,9 +29,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only what the demonstration runs: the compiler, not the tests.
+# Only what the demonstration runs: the compiler and the tool, not the tests.
 programs: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vortanex
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -59,7 +61,18 @@ fuzz-seeds: fuzz-build
 	$(FUZZBUILD)/fuzz/vortanex_fuzz_seeds fuzz
 
 demo: programs
-	@sh tools/demo.sh $(BUILD)/vortanex
+	@sh tools/demo.sh $(BUILD)/vortanex $(BUILD)/vortanex-tool
+
+# Writes examples/ again from the generator (a test checks they are up to date).
+examples: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex-examples
+	rm -rf examples
+	$(BUILD)/vortanex-examples examples
+
+# Times a complete build of generated actions against the machine's I/O floor.
+bench-build: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-bench-build
+	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)
 
 bench: build
 	@if [ -x $(BUILD)/vortanex_bench ]; then $(BUILD)/vortanex_bench; \

@@ -1,9 +1,37 @@
 #!/bin/sh
-# Runs the compiler on the bundled example actions and reference package.
+# Runs the compiler on the bundled examples for each model into demo-out/<model>,
+# then shows the files each build wrote with their record counts.
+set -e
 program=${1:-build/vortanex}
-if [ ! -d examples/actions ] || [ ! -e examples/KORBAS ]; then
-  echo "make demo is not available yet: the build pipeline and the bundled examples are still to come."
-  exit 1
-fi
-mkdir -p demo-out
-exec "$program" 210 -REFDIR examples -OUTDIR demo-out -NOBACKUP examples/actions
+tool=${2:-build/vortanex-tool}
+out=demo-out
+
+for model in 210 220 310; do
+  rm -rf "$out/$model"
+  mkdir -p "$out/$model"
+  echo "=== vortanex $model -REFDIR examples -OUTDIR $out/$model examples/actions"
+  "$program" "$model" -REFDIR examples -OUTDIR "$out/$model" examples/actions | tail -n +5
+done
+
+# Lines of the tool's dump: one per record, index entry or list line.
+count() { "$tool" dump "$1" | grep -c . || true; }
+
+for model in 210 220 310; do
+  dir="$out/$model"
+  echo
+  echo "Files written for the ERS-$model ($dir):"
+  printf '  %-13s %7s  %s\n' FILE BYTES CONTENT
+  for file in MOTION.ODA LED.ODA AUDIO.ODA "ERS-$model.MWC" "ERS-$model.CSV" ACTION.CFG ACTION.EXT R-CODE.R; do
+    bytes=$(wc -c < "$dir/$file")
+    case $file in
+      *.ODA) what="$(count "$dir/$file") records" ;;
+      *.MWC)
+        actions=$("$tool" dump "$dir/$file" | cut -d, -f1 | sort -u | grep -c . || true)
+        what="$actions actions, $(count "$dir/$file") entries" ;;
+      *.CSV) what="$(grep -c . "$dir/$file") lines" ;;
+      ACTION.*) what="$(count "$dir/$file") actions" ;;
+      R-CODE.R) what="$(grep -c ':PLAY:ACTION:' "$dir/$file" || true) actions to play" ;;
+    esac
+    printf '  %-13s %7s  %s\n' "$file" "$bytes" "$what"
+  done
+done
