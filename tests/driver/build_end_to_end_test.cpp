@@ -237,13 +237,44 @@ TEST_F(BuildEndToEndTest, MissingRequiredActionsAndForce) {
   EXPECT_EQ(tail, messages.substr(messages.size() - tail.size()));
   EXPECT_TRUE(Outputs().empty());
 
-  // Without the list WALK is not built in and must come from somewhere too.
-  WriteHostFile(dir.File("KORBAS/ACTION.REQ"), "A\r\n");
-  ASSERT_EQ(0, Run("210 -FORCE -OUTDIR out d", &messages)) << messages;
+  // Without the built-in list WALK is imported like any other required action.
+  WriteHostFile(dir.File("KORBAS/ACTION.REQ"), "WALK\r\nA\r\n");
+  ASSERT_EQ(0, Run("210 -OUTDIR out d", &messages)) << messages;
   EXPECT_EQ(std::string::npos, messages.find("Importing required")) << messages;
+  EXPECT_EQ("WALK\t501\t0\tWALK\r\n", ReadHostFile(dir.File("out/ACTION.EXT")));
+  ASSERT_EQ(0, Run("210 -FORCE -NOBACKUP -OUTDIR out d", &messages)) << messages;
+  EXPECT_NE(std::string::npos, messages.find("    1 required actions imported.\n")) << messages;
   std::map<std::string, std::string> files = Outputs();
   EXPECT_EQ("A\t24001\t0\tA\r\n", files["ACTION.CFG"]);
-  EXPECT_EQ("", files["ACTION.EXT"]);
+  EXPECT_EQ(0u, files["ACTION.EXT"].find("WALK\t29001\t")) << files["ACTION.EXT"];
+}
+
+// A required action only the 220's list holds is taken from the 220's data,
+// converted to the 210 and numbered from 29001.
+TEST_F(BuildEndToEndTest, RequiredActionOfAnotherModelIsImportedConverted) {
+  MakeHostDir(dir.File("KORBAS/220"));
+  WriteHostFile(dir.File("KORBAS/ACTION.REQ"), "WALK\r\nBOW\r\n");
+  WriteHostFile(dir.File("KORBAS/220/ACTION.EXT"), "BOW\t\t600\t0\tBOW\r\n");
+  testing_support::OmtnImage image;
+  image.name = "a_stand#stand_bow";
+  image.design = "DRX-900";
+  image.joints = testing_support::JointNamesFor(220, {10, 13});
+  image.keyframes = {{1, 0, 0}, {20, 200000, -200000}};
+  WriteHostFile(dir.File("KORBAS/220/MOTION.ODA"),
+                OdaBytes({{"OMTN", "bow_rec", testing_support::BuildOmtn(image)}}));
+  WriteHostFile(dir.File("KORBAS/220/ERS-220.MWC"), MwcBytes({{600, {{0x1010, "bow_rec"}}}}));
+  WriteHostFile(dir.File("d/a.uac"), "ACTION A\r\nSOUND hello.wav\r\n");
+  std::string messages;
+  ASSERT_EQ(0, Run("210 -CSV d", &messages)) << messages;
+  EXPECT_NE(std::string::npos, messages.find("\nImporting required actions still needed...\n")) << messages;
+  EXPECT_NE(std::string::npos, messages.find("    1 required actions imported.\n")) << messages;
+  // The legs are the same joints on both models: only the design code changes.
+  image.design = "DRX-910";
+  EXPECT_EQ(OdaBytes({{"OMTN", "a_stand#stand_mtn29001", testing_support::BuildOmtn(image)}}),
+            ReadHostFile(dir.File("MOTION.ODA")));
+  EXPECT_EQ(CsvLine(24001, "0x2010", "snd24001") + CsvLine(29001, "0x1010", "a_stand#stand_mtn29001"),
+            ReadHostFile(dir.File("ERS-210.CSV")));
+  EXPECT_NE(std::string::npos, ReadHostFile(dir.File("ACTION.EXT")).find("BOW\t29001\t")) << messages;
 }
 
 // A 210 motion split by servo group and built for the 220: the groups the 220
