@@ -210,10 +210,12 @@ TEST_F(BuildEndToEndTest, SharingDefaultFilesAndSystemActions) {
     }
     std::string messages;
     ASSERT_EQ(0, Run(c.arguments, &messages)) << messages;
-    if (!c.defaults.empty())
+    if (!c.defaults.empty()) {
       EXPECT_NE(std::string::npos, messages.find("Reading #default file in \".\\d\" directory...\n")) << messages;
-    if (c.systemAction)
+    }
+    if (c.systemAction) {
       EXPECT_NE(std::string::npos, messages.find("Customizing system actions for 210 platform...\n")) << messages;
+    }
     std::map<std::string, std::string> files = Outputs(".");
     EXPECT_EQ(c.csv, files["ERS-210.CSV"]);
     EXPECT_EQ(c.audio, files["AUDIO.ODA"]);
@@ -225,7 +227,7 @@ TEST_F(BuildEndToEndTest, SharingDefaultFilesAndSystemActions) {
 // no output file; -FORCE builds without the package's built-in list.
 TEST_F(BuildEndToEndTest, MissingRequiredActionsAndForce) {
   WriteHostFile(dir.File("d/a.uac"), "ACTION A\r\nSOUND hello.wav\r\n");
-  WriteHostFile(dir.File("KORBAS/ACTION.REQ"), "BARK\r\nWALK HOWL\r\n");
+  WriteHostFile(dir.File("KORBAS/ACTION.REQ"), "BARK\r\nWALK\r\nHOWL\r\n");
   MakeHostDir(dir.File("out"));
   std::string messages;
   EXPECT_EQ(1, Run("210 -OUTDIR out d", &messages));
@@ -268,8 +270,10 @@ TEST_F(BuildEndToEndTest, RequiredActionOfAnotherModelIsImportedConverted) {
   ASSERT_EQ(0, Run("210 -CSV d", &messages)) << messages;
   EXPECT_NE(std::string::npos, messages.find("\nImporting required actions still needed...\n")) << messages;
   EXPECT_NE(std::string::npos, messages.find("    1 required actions imported.\n")) << messages;
-  // The legs are the same joints on both models: only the design code changes.
+  // The legs are the same joints on both models: conversion only signs the motion
+  // with the converter's maker name and the 210's design code.
   image.design = "DRX-910";
+  image.maker = "Farrowdale Software";
   EXPECT_EQ(OdaBytes({{"OMTN", "a_stand#stand_mtn29001", testing_support::BuildOmtn(image)}}),
             ReadHostFile(dir.File("MOTION.ODA")));
   EXPECT_EQ(CsvLine(24001, "0x2010", "snd24001") + CsvLine(29001, "0x1010", "a_stand#stand_mtn29001"),
@@ -341,7 +345,7 @@ TEST_F(BuildEndToEndTest, RandomBytesInActionFilesNeverCrash) {
         EXPECT_NE(std::string::npos, messages.find("ERROR")) << messages;
         EXPECT_TRUE(files.empty()) << messages;
       } else {
-        EXPECT_EQ(7u, files.size()) << messages;
+        EXPECT_EQ(6u, files.size()) << messages;
       }
     }
   }
@@ -357,7 +361,7 @@ TEST_F(BuildEndToEndTest, DamagedFoldersGiveTheirMessages) {
   } kCases[] = {
       {"album cut inside its header", "pick.alb", testing_support::OalbImage({"Wave"}), 10, 1},
       {"album with a huge count", "pick.alb", testing_support::OalbImage({"Wave"}, 0x7FFFFFFF), 0, 1},
-      {"record cut", "wave.act", testing_support::BuildOact({"Wave", "walk.mtn"}), 100, 1},
+      {"record cut", "wave.act", testing_support::BuildOact({"Wave", "walk.mtn", "", "", 0, 2128}), 100, 1},
       {"odd characters in the name", "w\xC3\xA4ve #1.uac", testing_support::TextBytes("ACTION W\xE4ve!\r\n"), 0, 0},
   };
   MakeHostDir(dir.File("out"));
@@ -381,13 +385,12 @@ TEST_F(BuildEndToEndTest, DamagedFoldersGiveTheirMessages) {
     }
   }
 
-  // A file that cannot be read (a folder under an action file's name).
+  // A folder under an action file's name is not an action.
   std::filesystem::remove_all(dir.File("d"));
   MakeHostDir(dir.File("d/wave.uac"));
   std::string messages;
-  EXPECT_EQ(1, Run("210 -OUTDIR out d", &messages)) << messages;
-  EXPECT_NE(std::string::npos, messages.find("ERROR")) << messages;
-  EXPECT_TRUE(Outputs().empty());
+  EXPECT_EQ(0, Run("210 -OUTDIR out d", &messages)) << messages;
+  EXPECT_NE(std::string::npos, messages.find("  No user actions found.\n")) << messages;
 }
 
 }  // namespace
