@@ -321,6 +321,8 @@ TEST_F(BuildEndToEndTest, RandomBytesInActionFilesNeverCrash) {
   };
   const char* const kFiles[] = {"wave.act", "pick.alb", "wave.uac"};
   MakeHostDir(dir.File("out"));
+  int failed = 0;
+  int built = 0;
   for (int round = 0; round < 8; ++round) {
     for (int kind = 0; kind < 3; ++kind) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " file " + kFiles[kind]);
@@ -341,6 +343,7 @@ TEST_F(BuildEndToEndTest, RandomBytesInActionFilesNeverCrash) {
       int code = Run("210 -OUTDIR out d", &messages);
       ASSERT_TRUE(code == 0 || code == 1) << code << "\n" << messages;
       std::map<std::string, std::string> files = Outputs();
+      (code == 1 ? failed : built)++;
       if (code == 1) {
         EXPECT_NE(std::string::npos, messages.find("ERROR")) << messages;
         EXPECT_TRUE(files.empty()) << messages;
@@ -349,6 +352,9 @@ TEST_F(BuildEndToEndTest, RandomBytesInActionFilesNeverCrash) {
       }
     }
   }
+  // Both ends were reached, or the damage was too mild or too harsh to test much.
+  EXPECT_GT(failed, 0) << "seed " << seed;
+  EXPECT_GT(built, 0) << "seed " << seed;
 }
 
 TEST_F(BuildEndToEndTest, DamagedFoldersGiveTheirMessages) {
