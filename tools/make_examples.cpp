@@ -273,6 +273,7 @@ void WritePackageModel(int32_t model, const std::vector<Builtin>& builtins) {
       AddNewSound(sounds)->CopyData("", wave.data(), int32_t(wave.size()));
     }
     LinkAction(builtin.name, motions, sounds, leds, builtin.mwcid);
+    ReleaseUnlinkedElements(motions, sounds, leds);
     list.Add(builtin.name, builtin.mwcid);
   }
   const std::string dir = "KORBAS/" + std::to_string(model) + "/";
