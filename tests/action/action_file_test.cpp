@@ -13,6 +13,7 @@
 #include "sound/sound_data.h"
 #include "support/build_options.h"
 #include "tests/support/action_builder.h"
+#include "tests/support/action_folder_test.h"
 #include "tests/support/test_helpers.h"
 #include "tests/support/zip_builder.h"
 
@@ -20,19 +21,8 @@ using namespace testing_support;
 
 namespace {
 
-class ActionFileTest : public testing::Test {
+class ActionFileTest : public ActionFolderTest {
  protected:
-  void SetUp() override {
-    ResetBuildOptions();
-    BuildOptions.platformName = "210";
-    BuildOptions.platformNumber = 210;
-    RefPackage.Reset();
-    WriteElementFiles(dir.Path());
-  }
-  void TearDown() override { RefPackage.Reset(); }
-
-  std::string Folder() const { return dir.Backslashed() + "\\"; }
-
   // Writes the bytes as `file` and loads it as a user action; returns whether the run ended.
   bool Load(const std::string& file, const std::vector<uint8_t>& bytes,
             const char* displayName = "") {
@@ -41,10 +31,6 @@ class ActionFileTest : public testing::Test {
     return EndsFatally(
         [&] { LoadActionFile(displayName, file.c_str(), Folder().c_str(), action); }, &output);
   }
-
-  TempDir dir;
-  OwnedAction action;
-  std::string output;
 };
 
 std::string Invalid(const std::string& base) {

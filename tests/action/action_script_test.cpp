@@ -13,25 +13,15 @@
 #include "sound/sound_data.h"
 #include "support/build_options.h"
 #include "tests/support/action_builder.h"
+#include "tests/support/action_folder_test.h"
 #include "tests/support/test_helpers.h"
 
 using namespace testing_support;
 
 namespace {
 
-class ActionScriptTest : public testing::Test {
+class ActionScriptTest : public ActionFolderTest {
  protected:
-  void SetUp() override {
-    ResetBuildOptions();
-    BuildOptions.platformName = "210";
-    BuildOptions.platformNumber = 210;
-    RefPackage.Reset();
-    WriteElementFiles(dir.Path());
-  }
-  void TearDown() override { RefPackage.Reset(); }
-
-  std::string Folder() const { return dir.Backslashed() + "\\"; }
-
   // Parses the text as WAVE.UAC of the folder; the action is not cleared first,
   // so a test may hand in elements.
   bool Parse(const std::string& text, const char* baseName = "WAVE.UAC", bool mayEnd = false) {
@@ -55,10 +45,6 @@ class ActionScriptTest : public testing::Test {
     EXPECT_FALSE(EndsFatally(
         [&] { LoadActionFile("", file.c_str(), Folder().c_str(), action); }, &output));
   }
-
-  TempDir dir;
-  OwnedAction action;
-  std::string output;
 };
 
 std::string Error(const char* file, int line, const std::string& message) {
