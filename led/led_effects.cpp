@@ -25,7 +25,6 @@ constexpr int32_t kFace2 = 97;
 constexpr int32_t kFace3 = 98;
 constexpr int32_t kHeadlight = 48;
 constexpr int32_t kTail1 = 90;
-constexpr int32_t kTail3 = 92;
 constexpr int32_t kFirstFan = 84;
 constexpr int32_t kFanCount = 6;
 constexpr int32_t kGreenHorn = 60;
