@@ -173,14 +173,22 @@ int64_t File::Length() {
 bool File::Rewind() { return fseeko(handle_, 0, SEEK_SET) == 0; }
 
 size_t File::Read(void* data, size_t n) {
-  if (!writing_ && !InputCallSucceeds(name_)) return 0;
+  if (!writing_ && !InputCallSucceeds(name_)) {
+    failed_ = true;
+    return 0;
+  }
   return fread(data, 1, n, handle_);
 }
 
 bool File::ReadLine(char* buffer, int capacity) {
-  if (!writing_ && !InputCallSucceeds(name_)) return false;
+  if (!writing_ && !InputCallSucceeds(name_)) {
+    failed_ = true;
+    return false;
+  }
   return fgets(buffer, capacity, handle_) != nullptr;
 }
+
+bool File::ReadFailed() const { return failed_ || (handle_ != nullptr && ferror(handle_) != 0); }
 
 bool File::Write(const void* data, size_t n) {
   if (n > 0 && WritePart(data, n) != n) failed_ = true;

@@ -30,8 +30,10 @@ class File {
   int64_t Length();
   bool Rewind();
   size_t Read(void* data, size_t n);
-  // Reads one line of at most `capacity - 1` characters, like fgets.
+  // Reads one line of at most `capacity - 1` characters, like fgets; false at the
+  // end of the file or on a read error, which ReadFailed tells apart.
   bool ReadLine(char* buffer, int capacity);
+  bool ReadFailed() const;
   bool Write(const void* data, size_t n);
   // Writes what it can and returns the bytes written.
   size_t WritePart(const void* data, size_t n);
