@@ -123,9 +123,10 @@ class BuildEndToEndTest : public testing::Test {
   // The same run inside the test process; true where the program ends with exit code 1.
   bool RunInProcess(const std::string& arguments, std::string* messages) {
     std::string output;
+    // Nothing of an earlier run may reach this one's outputs.
+    AbandonOutputFiles();
     ResetArchives();
     bool failed = testing_support::RunCompilerInFolder(dir.Path(), arguments, &output);
-    AbandonOutputFiles();
     ResetArchives();
     size_t start = output.find("Loading ");
     *messages = start == std::string::npos ? output : output.substr(start);
