@@ -103,7 +103,7 @@ void LoadActionDirectory(std::string& dir, const char* targetModel, const char* 
   for (size_t i = 0; i < names.size(); ++i) {
     const char* name = names[i].c_str();
     counter.Update(int32_t(i), 16);
-    ActionDef action;
+    PendingAction action;
     LoadActionFile("", name, dir.c_str(), action);
     if (converting)
       ConvertActionElements(name, sourceModel, action.motions, action.sounds, action.leds);
@@ -116,13 +116,11 @@ void LoadActionDirectory(std::string& dir, const char* targetModel, const char* 
       mwcid = nextUserNumber++;
       if (BuildOptions.verbose) ShowMessage("Loaded \"%s\" from %s...\n", actionName, place.c_str());
       LinkAction(actionName, action.motions, action.sounds, action.leds, mwcid);
-      ReleaseUnlinkedElements(action.motions, action.sounds, action.leds);
       UserActions.Add(actionName, mwcid);
     } else {
       if (BuildOptions.verbose)
         ShowMessage("Replacing \"%s\" with action from %s...\n", actionName, place.c_str());
       LinkAction(actionName, action.motions, action.sounds, action.leds, mwcid);
-      ReleaseUnlinkedElements(action.motions, action.sounds, action.leds);
     }
     if (BuiltinActions != nullptr && BuiltinActions->Remove(actionName) && BuildOptions.verbose)
       ShowMessage("Replacing builtin action \"%s\" with user action...\n", actionName);

@@ -51,11 +51,10 @@ void CustomizeSystemActions(const char* model) {
   ShowMessage("Customizing system actions for %s platform...\n", model);
   for (const std::vector<std::string>* members : {&scripts, &records}) {
     for (const std::string& member : *members) {
-      ActionDef action;
+      PendingAction action;
       LoadActionFile("KORBAS", member.c_str(), "", action);
       if (BuildOptions.verbose) ShowMessage("Loaded \"%s\" from KORBAS...\n", action.name.c_str());
       LinkAction(action.name.c_str(), action.motions, action.sounds, action.leds, nextSystemNumber);
-      ReleaseUnlinkedElements(action.motions, action.sounds, action.leds);
       BuiltinActions->Add(action.name.c_str(), nextSystemNumber);
       ++nextSystemNumber;
     }
@@ -148,12 +147,11 @@ void ImportRequiredActions() {
       continue;
     }
     counter.Update(++imported, 32);
-    ActionDef action;
+    PendingAction action;
     if (BuildOptions.verbose) ShowMessage("Importing \"%s\" from %s...\n", foundName.c_str(), foundModel);
     ImportAction("KORBAS", "ACTION.REQ", nullptr, foundName.c_str(), foundModel, "", action.motions,
                  action.sounds, action.leds);
     LinkAction(foundName.c_str(), action.motions, action.sounds, action.leds, nextSystemNumber);
-    ReleaseUnlinkedElements(action.motions, action.sounds, action.leds);
     BuiltinActions->Add(names.c_str(), nextSystemNumber);
     ++nextSystemNumber;
   }

@@ -29,6 +29,8 @@ enum OptionCode {
 constexpr const char* kPlatformChoices = "210, 220, or 310";
 constexpr int kDefaultLineCapacity = 1024;  // 1023 characters per read
 constexpr size_t kMaxDefaultTokens = 255;
+// The code the read-error line gives for a file the system could not read.
+constexpr int kReadFailed = 32;
 
 // Cuts a directory text so that it ends within the program's path limit.
 std::string ResolvedDirectory(const char* baseDir, const char* path, size_t limit) {
@@ -230,6 +232,8 @@ void ReadDefaultFile(std::string& dir) {
     std::string prefix = FormatText("ERROR in #default,%d", lineNumber);
     ParseOptions(int(args.size()), args.data(), prefix.c_str(), directory.c_str());
   }
+  // Lines lost to a read error would drop options (-OUTDIR among them) unnoticed.
+  if (file->ReadFailed()) FatalReadError(kReadFailed, (directory + "#default").c_str());
 }
 
 void RunStartup(int argc, const char* const* argv) {

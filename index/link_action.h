@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "element/action_def.h"
 #include "element/ptr_array.h"
 
 class MotionData;
@@ -24,6 +25,14 @@ int32_t LinkAction(const char* actionName, PtrArray<MotionData>& motions,
 // lists. The archives' own elements stay theirs.
 void ReleaseUnlinkedElements(PtrArray<MotionData>& motions, PtrArray<SoundData>& sounds,
                              PtrArray<LedData>& leds);
+
+// An action on its way to the archives: whatever way its scope is left, the
+// elements no archive took are released. A run that a fatal error ends in a test
+// or fuzz target unwinds through it with the action half loaded.
+struct PendingAction : ActionDef {
+  PendingAction() = default;
+  ~PendingAction() { ReleaseUnlinkedElements(motions, sounds, leds); }
+};
 
 // The record name of element `position` of a list: head, kind text ("_mtn",
 // "snd", "led"), the action's number and, from the second element on, a letter.

@@ -85,6 +85,22 @@ bool StorageCallSucceeds() {
   return storageCalls != failingStorageCall;
 }
 
+int64_t inputCalls = 0;
+int64_t failingInputCall = 0;
+std::string inputFaultName;  // empty: calls on every file count
+
+std::string LastComponent(const std::string& path) {
+  size_t split = path.find_last_of("\\/:");
+  return split == std::string::npos ? path : path.substr(split + 1);
+}
+
+// Counts one input call on the named file; false when this is the one to fail.
+bool InputCallSucceeds(const std::string& name) {
+  if (!inputFaultName.empty() && !EqualIgnoringCase(name, inputFaultName)) return true;
+  ++inputCalls;
+  return inputCalls != failingInputCall;
+}
+
 }  // namespace
 
 void FailStorageCallAt(int64_t callNumber) {
@@ -93,6 +109,14 @@ void FailStorageCallAt(int64_t callNumber) {
 }
 
 int64_t StorageCallCount() { return storageCalls; }
+
+void FailInputCallAt(int64_t callNumber, const std::string& fileName) {
+  inputCalls = 0;
+  failingInputCall = callNumber;
+  inputFaultName = fileName;
+}
+
+int64_t InputCallCount() { return inputCalls; }
 
 std::string HostPath(const std::string& path) {
   std::string text = path;
@@ -122,12 +146,14 @@ File::~File() {
 }
 
 std::unique_ptr<File> File::OpenRead(const std::string& path) {
+  std::string name = LastComponent(path);
+  if (!InputCallSucceeds(name)) return nullptr;
   std::string host = HostPath(path);
   struct stat info;
   if (host.empty() || stat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
   FILE* handle = fopen(host.c_str(), "rb");
   if (handle == nullptr) return nullptr;
-  return std::unique_ptr<File>(new File(handle, false));
+  return std::unique_ptr<File>(new File(handle, false, std::move(name)));
 }
 
 std::unique_ptr<File> File::OpenWrite(const std::string& path) {
@@ -146,11 +172,23 @@ int64_t File::Length() {
 
 bool File::Rewind() { return fseeko(handle_, 0, SEEK_SET) == 0; }
 
-size_t File::Read(void* data, size_t n) { return fread(data, 1, n, handle_); }
+size_t File::Read(void* data, size_t n) {
+  if (!writing_ && !InputCallSucceeds(name_)) {
+    failed_ = true;
+    return 0;
+  }
+  return fread(data, 1, n, handle_);
+}
 
 bool File::ReadLine(char* buffer, int capacity) {
+  if (!writing_ && !InputCallSucceeds(name_)) {
+    failed_ = true;
+    return false;
+  }
   return fgets(buffer, capacity, handle_) != nullptr;
 }
+
+bool File::ReadFailed() const { return failed_ || (handle_ != nullptr && ferror(handle_) != 0); }
 
 bool File::Write(const void* data, size_t n) {
   if (n > 0 && WritePart(data, n) != n) failed_ = true;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -29,8 +30,10 @@ class File {
   int64_t Length();
   bool Rewind();
   size_t Read(void* data, size_t n);
-  // Reads one line of at most `capacity - 1` characters, like fgets.
+  // Reads one line of at most `capacity - 1` characters, like fgets; false at the
+  // end of the file or on a read error, which ReadFailed tells apart.
   bool ReadLine(char* buffer, int capacity);
+  bool ReadFailed() const;
   bool Write(const void* data, size_t n);
   // Writes what it can and returns the bytes written.
   size_t WritePart(const void* data, size_t n);
@@ -38,9 +41,11 @@ class File {
   bool Close();
 
  private:
-  File(FILE* handle, bool writing) : handle_(handle), writing_(writing) {}
+  File(FILE* handle, bool writing, std::string name = "")
+      : handle_(handle), writing_(writing), name_(std::move(name)) {}
   FILE* handle_;
   bool writing_;
+  std::string name_;  // last component of a file opened for reading, for input faults
   bool failed_ = false;
 };
 
@@ -78,6 +83,15 @@ std::string ProgramPath();
 void FailStorageCallAt(int64_t callNumber);
 // Calls counted since the last FailStorageCallAt.
 int64_t StorageCallCount();
+
+// Input fault injection, for tests: every open of a file for reading and every
+// read from such a file is counted from 1, and the call numbered `callNumber`
+// fails as the system would fail it: the open finds nothing to open, the read gets
+// no bytes. With a `fileName`, only calls on files of that name (last component,
+// any case) are counted. 0 turns failing off; the count restarts either way.
+void FailInputCallAt(int64_t callNumber, const std::string& fileName = "");
+// Calls counted since the last FailInputCallAt.
+int64_t InputCallCount();
 
 // For tests of fatal paths: makes standard output go where standard error goes.
 void RedirectStdoutToStderr();

@@ -1,5 +1,7 @@
 // Complete builds through the compiler program itself on small folders: exit code,
-// messages and every output file against bytes worked out by hand.
+// messages and every output file against bytes worked out by hand. Damaged folders
+// run the same program in-process, with a few runs of the program itself to show
+// that the two end alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,10 +11,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "archive/oda_archive.h"
 #include "support/bytes.h"
+#include "support/file_io.h"
 #include "tests/support/action_builder.h"
 #include "tests/support/album_builder.h"
 #include "tests/support/motion_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::ElementLedBytes;
@@ -113,6 +120,24 @@ class BuildEndToEndTest : public testing::Test {
     *messages = start == std::string::npos ? output : output.substr(start);
     return code;
   }
+  // The same run inside the test process; true where the program ends with exit code 1.
+  bool RunInProcess(const std::string& arguments, std::string* messages) {
+    std::string output;
+    // Nothing of an earlier run may reach this one's outputs.
+    AbandonOutputFiles();
+    ResetArchives();
+    bool failed = testing_support::RunCompilerInFolder(dir.Path(), arguments, &output);
+    ResetArchives();
+    size_t start = output.find("Loading ");
+    *messages = start == std::string::npos ? output : output.substr(start);
+    return failed;
+  }
+  void ClearOutputs() {
+    for (const auto& [name, contents] : Outputs()) {
+      (void)contents;
+      std::filesystem::remove(dir.File("out/" + name));
+    }
+  }
   // Output files of the folder (the temp folder itself when none), by name.
   std::map<std::string, std::string> Outputs(const std::string& folder = "out") const {
     std::map<std::string, std::string> files;
@@ -209,7 +234,7 @@ TEST_F(BuildEndToEndTest, SharingDefaultFilesAndSystemActions) {
       std::filesystem::remove(dir.File(name));
     }
     std::string messages;
-    ASSERT_EQ(0, Run(c.arguments, &messages)) << messages;
+    ASSERT_FALSE(RunInProcess(c.arguments, &messages)) << messages;
     if (!c.defaults.empty()) {
       EXPECT_NE(std::string::npos, messages.find("Reading #default file in \".\\d\" directory...\n")) << messages;
     }
@@ -309,8 +334,117 @@ TEST_F(BuildEndToEndTest, MotionsEmptiedByConversionAreDropped) {
   EXPECT_EQ(std::string("l_stand#stand_mtn24001b"), motions.substr(68, 23));
 }
 
+// A -CONVERT folder of two binary records, an OACT and an OATN one: both are
+// loaded, each with the element files of that folder, before the action folder
+// of the command line. Made for the 220, both motions are converted while the
+// folder loads, so the conversion phase finds nothing left to do.
+TEST_F(BuildEndToEndTest, ConvertFolderOfTwoRecords) {
+  MakeHostDir(dir.File("u"));
+  WriteHostFile(dir.File("u/hop.uac"), "ACTION Hop\r\nSOUND hello.wav\r\n");
+  WriteHostFile(dir.File("u/hello.wav"), ElementWaveBytes());
+  const std::vector<uint8_t> wave = ElementWaveBytes();
+  testing_support::OmtnImage bow;
+  bow.name = "a_stand#stand_bow";
+  bow.design = "DRX-900";
+  bow.joints = testing_support::JointNamesFor(220, {10, 13});
+  bow.keyframes = {{1, 0, 0}, {20, 200000, -200000}};
+  testing_support::OmtnImage nod = bow;
+  nod.name = "a_stand#stand_nod";
+  nod.keyframes = {{4, 50000, 50000}, {8, -50000, 0}, {2, 0, 0}};
+  WriteHostFile(dir.File("d/bow.mtn"), testing_support::BuildOmtn(bow));
+  WriteHostFile(dir.File("d/nod.mtn"), testing_support::BuildOmtn(nod));
+  // Converted to the 210: the same leg joints, signed by the converter for the 210.
+  for (testing_support::OmtnImage* image : {&bow, &nod}) {
+    image->design = "DRX-910";
+    image->maker = "Farrowdale Software";
+  }
+  const std::string walk = "a_stand#stand_mtn24001";
+  const std::string nodRecord = "a_stand#stand_mtn24002";
+  const std::vector<Entry> lights = {{0x3000, "led24002"}, {0x3030, "led24002"}, {0x3050, "led24002"}};
+
+  const struct {
+    const char* model;
+    std::vector<uint8_t> sit;  // d/a.act
+    std::vector<uint8_t> wag;  // d/b.act
+    std::string header;
+    std::string motions;
+    std::string leds;
+    std::vector<std::pair<uint32_t, std::vector<Entry>>> index;
+  } kCases[] = {
+      {"210", testing_support::BuildOact({"Sit", "walk.mtn", "", ""}),
+       testing_support::OatnBuilder().Header("Wag").Element("").Element("hello.wav").Element("blink.led").End().Build(),
+       "\nLoading all user actions from \".\\d\" directory...\n    2 user actions loaded.\n",
+       OdaBytes({{"OMTN", walk, ElementMotionBytes()}}), OdaBytes({{"LED\0", "led24002", ElementLedBytes()}}),
+       {{24001, {{0x1010, walk}}},
+        {24002, {{0x2010, "snd24002"}, lights[0], lights[1], lights[2]}},
+        {24003, {{0x2010, "snd24002"}}}}},
+      {"220", testing_support::BuildOact({"Sit", "bow.mtn", "", ""}),
+       testing_support::OatnBuilder().Header("Wag").Element("nod.mtn").Element("hello.wav").End().Build(),
+       "\nConverting all user actions from \".\\d\" directory...\n    2 user actions converted.\n",
+       OdaBytes({{"OMTN", walk, testing_support::BuildOmtn(bow)}, {"OMTN", nodRecord, testing_support::BuildOmtn(nod)}}),
+       OdaBytes({}),
+       {{24001, {{0x1010, walk}}}, {24002, {{0x1010, nodRecord}, {0x2010, "snd24002"}}}, {24003, {{0x2010, "snd24002"}}}}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string("-CONVERT ") + c.model);
+    WriteHostFile(dir.File("d/a.act"), c.sit);
+    WriteHostFile(dir.File("d/b.act"), c.wag);
+    std::filesystem::remove_all(dir.File("out"));
+    MakeHostDir(dir.File("out"));
+    std::string messages;
+    ASSERT_EQ(0, Run(std::string("210 -OUTDIR out u -CONVERT ") + c.model + " d", &messages)) << messages;
+    EXPECT_EQ(
+        "Loading 210 platform info...\n"
+        "No list of builtin actions available for 210 platform.\n"
+        "Reading required action list...\n" +
+            c.header +
+            "\nLoading all user actions from \".\\u\" directory...\n"
+            "    1 user actions loaded.\n"
+            "\nGenerating AIBO files...\n"
+            "Done!\n\n",
+        messages);
+    std::map<std::string, std::string> files = Outputs();
+    EXPECT_EQ(6u, files.size());
+    EXPECT_EQ(c.motions, files["MOTION.ODA"]);
+    EXPECT_EQ(OdaBytes({{"WAVE", "snd24002", wave}}), files["AUDIO.ODA"]);
+    EXPECT_EQ(c.leds, files["LED.ODA"]);
+    EXPECT_EQ(MwcBytes(c.index), files["ERS-210.MWC"]);
+    EXPECT_EQ("Sit\t24001\t0\tSit\r\nWag\t24002\t0\tWag\r\nHop\t24003\t0\tHop\r\n", files["ACTION.CFG"]);
+    EXPECT_EQ("WALK\t501\t0\tWALK\r\n", files["ACTION.EXT"]);
+  }
+}
+
+// A file the system really refuses to open gives the message of a missing one.
+TEST_F(BuildEndToEndTest, FilesWithoutReadPermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens files whatever their permissions";
+  const struct {
+    const char* file;
+    std::vector<uint8_t> contents;
+    std::string message;
+  } kCases[] = {
+      {"wave.act", testing_support::BuildOact({"Wave", "walk.mtn", "", ""}),
+       "\nERROR!  Action file 'wave.act' not found.\n\n"},
+      {"pick.alb", testing_support::OalbImage({"wave.act"}),
+       "ERROR!  Unable to open file '.\\d\\pick.alb'.  Halted.\n\n"},
+  };
+  MakeHostDir(dir.File("out"));
+  WriteHostFile(dir.File("d/wave.act"), kCases[0].contents);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    WriteHostFile(dir.File(std::string("d/") + c.file), c.contents);
+    std::filesystem::permissions(dir.File(std::string("d/") + c.file), std::filesystem::perms::none);
+    std::string messages;
+    EXPECT_EQ(1, Run("210 -OUTDIR out d", &messages));
+    ASSERT_GE(messages.size(), c.message.size()) << messages;
+    EXPECT_EQ(c.message, messages.substr(messages.size() - c.message.size()));
+    EXPECT_TRUE(Outputs().empty());
+  }
+}
+
 // Damaged action folders end with a message and exit code 1, or build, but never
-// crash and never leave a partly written output.
+// crash and never leave a partly written output. The rounds run in-process; the
+// first that fails and the first that builds are run again as the program, which
+// must end with exit code 1 and 0 and leave the same outputs.
 TEST_F(BuildEndToEndTest, RandomBytesInActionFilesNeverCrash) {
   const uint32_t seed = 20261216;
   std::mt19937 random(seed);
@@ -321,40 +455,53 @@ TEST_F(BuildEndToEndTest, RandomBytesInActionFilesNeverCrash) {
   };
   const char* const kFiles[] = {"wave.act", "pick.alb", "wave.uac"};
   MakeHostDir(dir.File("out"));
-  int failed = 0;
-  int built = 0;
+  struct Round {
+    int kind = -1;
+    std::vector<uint8_t> bytes;
+    std::string messages;
+    std::map<std::string, std::string> outputs;
+  };
+  Round firstFailed;
+  Round firstBuilt;
+  auto writeRound = [&](int kind, const std::vector<uint8_t>& bytes) {
+    for (const char* file : kFiles) std::filesystem::remove(dir.File(std::string("d/") + file));
+    ClearOutputs();
+    if (kind == 1) WriteHostFile(dir.File("d/wave.act"), good[0]);
+    WriteHostFile(dir.File(std::string("d/") + kFiles[kind]), bytes);
+  };
   for (int round = 0; round < 8; ++round) {
     for (int kind = 0; kind < 3; ++kind) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " file " + kFiles[kind]);
-      std::filesystem::remove(dir.File("d/wave.act"));
-      std::filesystem::remove(dir.File("d/pick.alb"));
-      std::filesystem::remove(dir.File("d/wave.uac"));
-      for (const auto& [name, contents] : Outputs()) {
-        (void)contents;
-        std::filesystem::remove(dir.File("out/" + name));
-      }
-      if (kind == 1) WriteHostFile(dir.File("d/wave.act"), good[0]);
       std::vector<uint8_t> bytes = good[kind];
       // A few random bytes overwritten, and now and then the tail cut.
       for (int i = 0; i < 6; ++i) bytes[random() % bytes.size()] = uint8_t(random());
       if (round % 2 == 1) bytes.resize(random() % bytes.size());
-      WriteHostFile(dir.File(std::string("d/") + kFiles[kind]), bytes);
+      writeRound(kind, bytes);
       std::string messages;
-      int code = Run("210 -OUTDIR out d", &messages);
-      ASSERT_TRUE(code == 0 || code == 1) << code << "\n" << messages;
+      bool failed = RunInProcess("210 -OUTDIR out d", &messages);
       std::map<std::string, std::string> files = Outputs();
-      (code == 1 ? failed : built)++;
-      if (code == 1) {
+      if (failed) {
         EXPECT_NE(std::string::npos, messages.find("ERROR")) << messages;
         EXPECT_TRUE(files.empty()) << messages;
       } else {
+        EXPECT_NE(std::string::npos, messages.find("Done!\n\n")) << messages;
         EXPECT_EQ(6u, files.size()) << messages;
       }
+      Round& first = failed ? firstFailed : firstBuilt;
+      if (first.kind < 0) first = {kind, bytes, messages, files};
     }
   }
   // Both ends were reached, or the damage was too mild or too harsh to test much.
-  EXPECT_GT(failed, 0) << "seed " << seed;
-  EXPECT_GT(built, 0) << "seed " << seed;
+  ASSERT_GE(firstFailed.kind, 0) << "seed " << seed;
+  ASSERT_GE(firstBuilt.kind, 0) << "seed " << seed;
+  for (const Round* r : {&firstFailed, &firstBuilt}) {
+    SCOPED_TRACE(std::string("as the program: ") + kFiles[r->kind]);
+    writeRound(r->kind, r->bytes);
+    std::string messages;
+    EXPECT_EQ(r == &firstFailed ? 1 : 0, Run("210 -OUTDIR out d", &messages)) << messages;
+    EXPECT_EQ(r->messages, messages);
+    EXPECT_TRUE(r->outputs == Outputs());
+  }
 }
 
 TEST_F(BuildEndToEndTest, DamagedFoldersGiveTheirMessages) {
@@ -379,12 +526,9 @@ TEST_F(BuildEndToEndTest, DamagedFoldersGiveTheirMessages) {
     std::vector<uint8_t> contents = c.contents;
     if (c.cut > 0) contents.resize(c.cut);
     WriteHostFile(dir.File(std::string("d/") + c.file), contents);
-    for (const auto& [name, data] : Outputs()) {
-      (void)data;
-      std::filesystem::remove(dir.File("out/" + name));
-    }
+    ClearOutputs();
     std::string messages;
-    EXPECT_EQ(c.code, Run("210 -OUTDIR out d", &messages)) << messages;
+    EXPECT_EQ(c.code == 1, RunInProcess("210 -OUTDIR out d", &messages)) << messages;
     if (c.code == 1) {
       EXPECT_NE(std::string::npos, messages.find("ERROR")) << messages;
       EXPECT_TRUE(Outputs().empty());
@@ -395,7 +539,7 @@ TEST_F(BuildEndToEndTest, DamagedFoldersGiveTheirMessages) {
   std::filesystem::remove_all(dir.File("d"));
   MakeHostDir(dir.File("d/wave.uac"));
   std::string messages;
-  EXPECT_EQ(0, Run("210 -OUTDIR out d", &messages)) << messages;
+  EXPECT_FALSE(RunInProcess("210 -OUTDIR out d", &messages)) << messages;
   EXPECT_NE(std::string::npos, messages.find("  No user actions found.\n")) << messages;
 }
 

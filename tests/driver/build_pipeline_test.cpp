@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -224,12 +225,19 @@ TEST_F(BuildPipelineTest, ProgramReportsMissingPackageAndMembers) {
     MakeHostDir(dir.File("sub"));
     if (c.withPackage) WriteFolder(dir, "KORBAS", Changed({{"ACTION.REQ", ""}}));
     std::string output;
-    int code = RunCommand("cd '" + dir.Path() + "' && '" VORTANEX_BINARY "' 210 " + c.options, output);
-    EXPECT_EQ(1, code);
+    EXPECT_TRUE(testing_support::RunCompilerInFolder(dir.Path(), std::string("210 ") + c.options, &output));
     size_t start = output.find("Loading");
     ASSERT_NE(std::string::npos, start) << output;
     EXPECT_EQ(c.expected, output.substr(start));
   }
+
+  // The program itself ends with exit code 1 and writes nothing.
+  TempDir dir;
+  std::string output;
+  EXPECT_EQ(1, RunCommand("cd '" + dir.Path() + "' && '" VORTANEX_BINARY "' 210", output));
+  ASSERT_NE(std::string::npos, output.find("Loading")) << output;
+  EXPECT_EQ(kCases[0].expected, output.substr(output.find("Loading")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 // A damaged member of a ZIP package hides no other: the index behind it is still

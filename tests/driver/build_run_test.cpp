@@ -1,5 +1,6 @@
 // Complete builds run in-process: every output byte for byte against values worked
-// out by hand, and a build whose every storage call fails in turn.
+// out by hand, a build whose every storage call fails in turn, and input files
+// that cannot be opened or read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "support/bytes.h"
 #include "support/file_io.h"
 #include "support/platform.h"
+#include "tests/support/action_builder.h"
+#include "tests/support/album_builder.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::EndsFatally;
@@ -38,7 +41,10 @@ class BuildRunTest : public testing::Test {
     WriteHostFile(dir.File("d/wave.uac"), "ACTION Wave\r\nSOUND w.wav\r\n");
     WriteHostFile(dir.File("d/w.wav"), "RIFFxyz");
   }
-  void TearDown() override { Reset(); }
+  void TearDown() override {
+    platform::FailInputCallAt(0);
+    Reset();
+  }
   static void Reset() {
     platform::FailStorageCallAt(0);
     AbandonOutputFiles();
@@ -60,6 +66,21 @@ class BuildRunTest : public testing::Test {
     int code = -1;
     bool fatal = EndsFatally([&] { code = RunCompiler(int(argv.size()), argv.data()); }, output);
     return !fatal && code == 0;
+  }
+  // A folder with an album naming an OACT record that names a motion, a sound and
+  // a LED file, a script, and a #default file; and a system action in the package.
+  void WriteEveryKindOfInput() {
+    testing_support::WriteElementFiles(dir.File("d"));
+    WriteHostFile(dir.File("d/sit.act"), testing_support::BuildOact({"Sit", "walk.mtn", "w.wav", "blink.led"}));
+    WriteHostFile(dir.File("d/pick.alb"), testing_support::OalbImage({"sit.act"}));
+    WriteHostFile(dir.File("d/#default"), "-CSV\r\n");
+    WriteHostFile(dir.File("KORBAS/210/SYS.UAC"), "ACTION SYS\r\n");
+  }
+  // The output folder holding exactly these files again.
+  void RestoreOut(const std::map<std::string, std::string>& files) const {
+    std::filesystem::remove_all(dir.File("out"));
+    MakeHostDir(dir.File("out"));
+    for (const auto& [name, contents] : files) WriteHostFile(dir.File("out/" + name), contents);
   }
   std::map<std::string, std::string> OutFiles() const {
     std::map<std::string, std::string> files;
@@ -224,6 +245,113 @@ TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
         EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
     }
   }
+}
+
+// An action file, album, #default or element file that cannot be opened or read
+// ends the build with its message and leaves the previous build as it was; a sound
+// or LED file that cannot be opened is only warned about and its action goes
+// without it.
+TEST_F(BuildRunTest, UnreadableInputFiles) {
+  WriteEveryKindOfInput();
+  auto csv = [](int id, const char* type, const char* record) {
+    return std::to_string(id) + ", " + type + ", 1, 0x00000000, 0x00000000, 1, 0, " + record + "\r\n";
+  };
+  const std::string motion = csv(24001, "0x1010", "a_stand#stand_mtn24001");
+  const std::string leds =
+      csv(24001, "0x3000", "led24001") + csv(24001, "0x3030", "led24001") + csv(24001, "0x3050", "led24001");
+  std::string output;
+  ASSERT_TRUE(Run({}, &output)) << output;
+  const std::map<std::string, std::string> before = OutFiles();
+  ASSERT_EQ(7u, before.size());
+  ASSERT_EQ(motion + csv(24001, "0x2010", "snd24001") + leds + csv(24002, "0x2010", "snd24001"),
+            before.at("ERS-210.CSV"));
+
+  const std::string d = dir.Backslashed() + "\\d\\";
+  const std::string package = "\nERROR while processing 'KORBAS'!\n  Action '210\\SYS.UAC' not found in KORBAS.\n\n";
+  const struct {
+    const char* file;
+    int64_t call;  // of the calls on that file: 1 opens it, 2 reads it
+    std::string message;
+    std::string csv;  // the index of a build that goes on; empty when the run ends
+  } kCases[] = {
+      {"sit.act", 1, "\nERROR!  Action file 'sit.act' not found.\n\n", ""},
+      {"sit.act", 2, "\nERROR!  Unable to read action file 'sit.act'.\n\n", ""},
+      {"wave.uac", 1, "\nERROR!  Action file 'wave.uac' not found.\n\n", ""},
+      {"wave.uac", 2, "\nERROR!  Unable to read action file 'wave.uac'.\n\n", ""},
+      {"pick.alb", 1, "ERROR!  Unable to open file '" + d + "pick.alb'.  Halted.\n\n", ""},
+      {"pick.alb", 2, "ERROR 32 reading file '" + d + "pick.alb'.  Halted.\n\n", ""},
+      {"SYS.UAC", 1, package, ""},
+      {"SYS.UAC", 2, package, ""},
+      {"#default", 2, "ERROR 32 reading file '" + d + "#default'.  Halted.\n\n", ""},
+      {"walk.mtn", 1, "ERROR!  Unable to open motion file '" + d + "walk.mtn'.  Halted.\n\n", ""},
+      {"walk.mtn", 2, "ERROR 0 reading motion file '" + d + "walk.mtn'.  Halted.\n\n", ""},
+      {"w.wav", 2, "ERROR!  Unable to read sound file '" + d + "w.wav'.  Halted.\n\n", ""},
+      {"blink.led", 2, "ERROR!  Unable to read LED file '" + d + "blink.led'  Halted.\n\n", ""},
+      // Sit is loaded first; Wave then opens the sound file again and has it.
+      {"w.wav", 1, "WARNING!  Unable to open sound file '" + d + "w.wav'.\n\n",
+       motion + leds + csv(24002, "0x2010", "snd24002")},
+      {"blink.led", 1, "WARNING!  Unable to open LED file '" + d + "blink.led'.\n\n",
+       motion + csv(24001, "0x2010", "snd24001") + csv(24002, "0x2010", "snd24001")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.file) + " call " + std::to_string(c.call));
+    RestoreOut(before);
+    platform::FailInputCallAt(c.call, c.file);
+    const bool built = Run({}, &output);
+    EXPECT_GE(platform::InputCallCount(), c.call) << "the failing call was never made";
+    platform::FailInputCallAt(0);
+    std::map<std::string, std::string> after = OutFiles();
+    if (c.csv.empty()) {
+      EXPECT_FALSE(built);
+      ASSERT_GE(output.size(), c.message.size()) << output;
+      EXPECT_EQ(c.message, output.substr(output.size() - c.message.size()));
+      EXPECT_TRUE(after == before);
+    } else {
+      EXPECT_TRUE(built) << output;
+      EXPECT_NE(std::string::npos, output.find(c.message)) << output;
+      EXPECT_EQ(c.csv, after["ERS-210.CSV"]);
+      EXPECT_EQ("Sit\t24001\t0\tSit\r\nWave\t24002\t0\tWave\r\n", after["ACTION.CFG"]);
+      EXPECT_EQ(before.at("ERS-210.CSV"), after["ERS-210.CSV.bak"]);
+      EXPECT_EQ(14u, after.size());
+    }
+  }
+}
+
+// Every open and read of an input file, the package's included, failing in turn:
+// each run ends with an error and keeps the previous build, or replaces it whole.
+TEST_F(BuildRunTest, EveryFailedInputCallEndsCleanly) {
+  WriteEveryKindOfInput();
+  std::string output;
+  platform::FailInputCallAt(0);
+  ASSERT_TRUE(Run({}, &output)) << output;
+  const int64_t calls = platform::InputCallCount();
+  const std::map<std::string, std::string> before = OutFiles();
+  ASSERT_EQ(7u, before.size());
+  int failed = 0;
+  for (int64_t call = 1; call <= calls; ++call) {
+    SCOPED_TRACE("failing input call " + std::to_string(call) + " of " + std::to_string(calls));
+    RestoreOut(before);
+    platform::FailInputCallAt(call);
+    const bool built = Run({}, &output);
+    platform::FailInputCallAt(0);
+    std::map<std::string, std::string> after = OutFiles();
+    if (!built) {
+      ++failed;
+      EXPECT_NE(std::string::npos, output.find("ERROR")) << output;
+      EXPECT_TRUE(after == before);
+      continue;
+    }
+    EXPECT_NE(std::string::npos, output.find("Done!\n\n")) << output;
+    for (const char* name : {"MOTION.ODA", "AUDIO.ODA", "LED.ODA", "ERS-210.MWC", "ACTION.CFG", "ACTION.EXT"}) {
+      EXPECT_EQ(before.at(name), after[std::string(name) + ".bak"]) << name;
+      EXPECT_NE("", after[name]) << name;
+    }
+    for (const auto& [name, contents] : after) EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+  }
+  // Most inputs cannot be done without; a few can (a sound, a LED pattern, the
+  // #default file, which may be missing).
+  EXPECT_GT(failed, calls / 2);
+  EXPECT_LT(failed, calls);
 }
 
 }  // namespace

@@ -63,6 +63,52 @@ TEST(Platform, FilesReadWriteRenameDelete) {
   EXPECT_FALSE(platform::File::OpenRead(dir.Backslashed()));
 }
 
+// The input fault switch fails exactly the numbered open or read, of the named
+// file only when a name is given, and counts nothing else.
+TEST(Platform, InputFaultFailsOneOpenOrRead) {
+  TempDir dir;
+  WriteHostFile(dir.File("a.act"), "abc");
+  WriteHostFile(dir.File("b.alb"), "xyz");
+  const std::string a = dir.Backslashed() + "\\a.act";
+  const std::string b = dir.Backslashed() + "\\B.ALB";
+  // Opens and reads of a.act, then of b.alb; the call failed and what each call got.
+  const struct {
+    int64_t call;
+    const char* name;
+    const char* expected;  // per call: o opened, - not opened, r read, 0 nothing read
+    int64_t counted;
+  } kCases[] = {{0, "", "orro", 4},      {1, "", "-o", 2},        {2, "", "o0ro", 4},
+                {4, "", "orr-", 4},      {1, "b.alb", "orr-", 1}, {1, "A.ACT", "-o", 1},
+                {3, "a.act", "or0o", 3}, {9, "a.act", "orro", 3}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.call) + " " + c.name);
+    platform::FailInputCallAt(c.call, c.name);
+    std::string got;
+    char buffer[4] = {};
+    auto first = platform::File::OpenRead(a);
+    got += first ? "o" : "-";
+    if (first) {
+      got += first->Read(buffer, 1) == 1 ? "r" : "0";
+      got += first->ReadLine(buffer, sizeof buffer) ? "r" : "0";
+    }
+    got += platform::File::OpenRead(b) ? "o" : "-";
+    const int64_t counted = platform::InputCallCount();
+    platform::FailInputCallAt(0);
+    EXPECT_EQ(c.expected, got);
+    EXPECT_EQ(c.counted, counted) << got;
+  }
+  // Written files and directory listings are no input calls.
+  platform::FailInputCallAt(1);
+  auto out = platform::File::OpenWrite(dir.Backslashed() + "\\c.bin");
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->Write("abc", 3));
+  EXPECT_TRUE(out->Close());
+  std::vector<platform::DirEntry> entries;
+  EXPECT_TRUE(platform::ListDirectory(dir.Backslashed() + "\\*.*", entries));
+  EXPECT_EQ(0, platform::InputCallCount());
+  platform::FailInputCallAt(0);
+}
+
 TEST(Platform, WildcardListingIgnoresCaseAndMarksAttributes) {
   TempDir dir;
   WriteHostFile(dir.File("b.act"), "1");
