@@ -67,7 +67,7 @@ ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::strin
   std::vector<const char*> argv = {"vortanex-tool"};
   for (const std::string& word : words) argv.push_back(word.c_str());
   FolderChange change(folder);
-  // Both streams go to one capture, in the order printed, as "2>&1" gives them.
+  // Both streams go to one capture, as "2>&1" into a pipe gives them.
   // Released on every way out, so that a stray exception leaves no capture behind.
   struct ErrorCapture {
     ErrorCapture() { testing::internal::CaptureStderr(); }
