@@ -39,9 +39,10 @@ for model in 210 220 310; do
   expected=$ext210
   [ $model = 220 ] && expected=$ext220
   [ "$(cat "$dir/ACTION.EXT")" = "$expected" ] || fail "$model: ACTION.EXT"
-  # Five user actions, two built-in ones, the system action and the import.
-  actions=$("$tool" dump "$dir/ERS-$model.MWC" | cut -d, -f1 | sort -u | grep -c .)
-  [ "$actions" = 9 ] || fail "$model: $actions actions in the index"
+  # Five user actions, two built-in ones, the system action and the import, as
+  # the demo's table counts them from the tool's dump.
+  grep -Eq "^  ERS-$model\.MWC +[0-9]+  9 actions, [0-9]+ entries$" "$work/demo.log" ||
+    fail "$model: not 9 actions in the index"
 done
 grep -q "ERS-220 (demo-out/220)" "$work/demo.log" || fail "no table for the ERS-220"
 exit $status

@@ -1,34 +1,14 @@
 #!/bin/bash
-# ZIP packages written by two ZIP tools, with stored, deflated and data-descriptor
-# members, read in full through the tool: every member equal to its original.
+# ZIP packages through the tool as a user calls it: a member written to standard
+# output byte for byte, a listing, and a missing member's message and exit code.
+# Every member of every package is read in-process (ToolArchive tests).
 tool="$2"
 fixtures="$3/refpkg/fixtures"
-members="ACTION.REQ 210/ERS-210.MWC 210/EMPTY.TXT 210/WALK.UAC 310/MOTION.ODA"
 status=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
-for package in infozip infozip_stream pyzipfile pyzipfile_stream originals; do
-  path="$fixtures/$package"
-  [ -d "$path" ] || path="$path.zip"
-  for member in $members; do
-    if ! "$tool" cat "$path" "$member" > "$work/out"; then
-      echo "FAIL: $package: cat $member failed"; status=1; continue
-    fi
-    cmp -s "$work/out" "$fixtures/originals/$member" || { echo "FAIL: $package: $member differs"; status=1; }
-  done
-  # Lookups ignore case and take either separator.
-  "$tool" cat "$path" '210\ers-210.mwc' | cmp -s - "$fixtures/originals/210/ERS-210.MWC" ||
-    { echo "FAIL: $package: 210\\ers-210.mwc not found"; status=1; }
-done
-
-# Every member is listed, the last ones too (they follow data-descriptor members).
-for package in infozip_stream pyzipfile_stream; do
-  listed=$("$tool" list "$fixtures/$package.zip" '310/*')
-  echo "$listed" | grep -qx '310/MOTION.ODA' || { echo "FAIL: $package: list misses 310/MOTION.ODA"; status=1; }
-done
-[ "$("$tool" list "$fixtures/pyzipfile_stream.zip" | wc -l)" = 5 ] || { echo "FAIL: member count"; status=1; }
-[ "$("$tool" list "$fixtures/originals" '210\*.UAC')" = '210\WALK.UAC' ] || { echo "FAIL: folder list"; status=1; }
+# A deflated member behind data-descriptor members, in a lookup that ignores case.
+"$tool" cat "$fixtures/infozip_stream.zip" '310\motion.oda' | cmp -s - "$fixtures/originals/310/MOTION.ODA" ||
+  { echo "FAIL: 310\\motion.oda differs"; status=1; }
 [ "$("$tool" list "$fixtures/pyzipfile.zip" '210\*.UAC')" = '210/WALK.UAC' ] || { echo "FAIL: zip list"; status=1; }
 
 # A missing member: the package's message and exit code 1.

@@ -5,16 +5,12 @@
 #include <string>
 
 #include "tests/support/action_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using namespace testing_support;
 
 namespace {
-
-struct ToolRun {
-  int code;
-  std::string output;
-};
 
 class ToolAction : public testing::Test {
  protected:
@@ -24,10 +20,11 @@ class ToolAction : public testing::Test {
     MakeHostDir(dir.File("KORBAS/210"));
     WriteHostFile(dir.File("KORBAS/210/ACTION.EXT"), std::string("WALK 24001 0 walk\r\n"));
   }
-  ToolRun Run(const std::string& arguments) {
+  ToolRun Run(const std::string& arguments) { return RunToolInProcess("action " + arguments, dir.Path()); }
+  // The program itself, where its exit code is the point.
+  ToolRun RunProgram(const std::string& arguments) {
     ToolRun run;
-    run.code = RunCommand("cd " + dir.Path() + " && " + VORTANEX_TOOL_BINARY + " action " + arguments +
-                              " 2>&1",
+    run.code = RunCommand("cd '" + dir.Path() + "' && '" VORTANEX_TOOL_BINARY "' action " + arguments + " 2>&1",
                           run.output);
     return run;
   }
@@ -72,7 +69,7 @@ TEST_F(ToolAction, ListsTheElementsOrStopsWhereTheBuildWould) {
     EXPECT_EQ(c.code, run.code);
     EXPECT_EQ(c.output, run.output);
   }
-  ToolRun gone = Run("--model 210 GONE.UAC");
+  ToolRun gone = RunProgram("--model 210 GONE.UAC");
   EXPECT_EQ(1, gone.code);
   EXPECT_NE(std::string::npos, gone.output.find("Unable to open motion file"));
   ToolRun usage = Run("--model 210");

@@ -10,6 +10,7 @@
 #include "archive/oda_archive.h"
 #include "tests/support/byte_surgery.h"
 #include "tests/support/element_double.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::TempDir;
@@ -22,6 +23,13 @@ DataElement* Record(std::string bytes, const char* tag) {
 }
 
 std::string Tool(const std::string& arguments, int* code) {
+  testing_support::ToolRun run = testing_support::RunToolInProcess(arguments);
+  *code = run.code;
+  return run.output;
+}
+
+// The program itself, where its exit code is the point.
+std::string ToolProgram(const std::string& arguments, int* code) {
   std::string output;
   *code = testing_support::RunToolProgram(arguments, output);
   return output;
@@ -62,7 +70,7 @@ TEST(ToolArchive, PackageFailures) {
   testing_support::MakeHostDir(dir.File("KORBAS/210"));
   testing_support::WriteHostFile(dir.File("KORBAS/210/ACTION.EXT"), "ext");
   int code = -1;
-  EXPECT_EQ("ext", Tool("cat " + dir.File("KORBAS/") + " '210\\action.ext'", &code));
+  EXPECT_EQ("ext", ToolProgram("cat " + dir.File("KORBAS/") + " '210\\action.ext'", &code));
   EXPECT_EQ(0, code);
   std::string korbas = dir.Backslashed() + "\\KORBAS\\";
   EXPECT_EQ("ERROR!  File '210\\NONE' not found in '" + korbas + "'.\n",
@@ -73,6 +81,53 @@ TEST(ToolArchive, PackageFailures) {
   EXPECT_EQ(1, code);
   EXPECT_EQ("210\\ACTION.EXT\n", Tool("list " + dir.File("KORBAS") + " '210\\*'", &code));
   EXPECT_EQ(0, code);
+}
+
+// Packages written by two ZIP tools, with stored, deflated and data-descriptor
+// members, read in full through cat: every member equal to its original.
+TEST(ToolArchive, PackagesFromOtherWritersReadInFull) {
+  using testing_support::RunToolInProcess;
+  using testing_support::ToolRun;
+  const std::string fixtures = VORTANEX_SOURCE_DIR "/tests/refpkg/fixtures/";
+  const std::string originals = fixtures + "originals/";
+  const char* const kMembers[] = {"ACTION.REQ", "210/ERS-210.MWC", "210/EMPTY.TXT", "210/WALK.UAC", "310/MOTION.ODA"};
+  for (const char* name : {"infozip.zip", "infozip_stream.zip", "pyzipfile.zip", "pyzipfile_stream.zip", "originals"}) {
+    const std::string package = fixtures + name;
+    for (const char* member : kMembers) {
+      SCOPED_TRACE(std::string(name) + ": " + member);
+      ToolRun run = RunToolInProcess({"cat", package, member});
+      EXPECT_EQ(0, run.code);
+      EXPECT_EQ(testing_support::ReadHostFile(originals + member), run.output);
+    }
+    SCOPED_TRACE(name);
+    // Lookups ignore case and take either separator.
+    ToolRun run = RunToolInProcess({"cat", package, "210\\ers-210.mwc"});
+    EXPECT_EQ(0, run.code);
+    EXPECT_EQ(testing_support::ReadHostFile(originals + "210/ERS-210.MWC"), run.output);
+  }
+
+  // Every member is listed, the last ones too (they follow data-descriptor members).
+  for (const char* name : {"infozip_stream.zip", "pyzipfile_stream.zip"}) {
+    SCOPED_TRACE(name);
+    ToolRun run = RunToolInProcess({"list", fixtures + name, "310/*"});
+    EXPECT_EQ(0, run.code);
+    EXPECT_NE(std::string::npos, ("\n" + run.output).find("\n310/MOTION.ODA\n")) << run.output;
+  }
+  const struct {
+    std::vector<std::string> words;
+    std::string output;
+  } kLists[] = {
+      {{"list", fixtures + "pyzipfile_stream.zip"},
+       "ACTION.REQ\n210/ERS-210.MWC\n210/EMPTY.TXT\n210/WALK.UAC\n310/MOTION.ODA\n"},
+      {{"list", fixtures + "originals", "210\\*.UAC"}, "210\\WALK.UAC\n"},
+      {{"list", fixtures + "pyzipfile.zip", "210\\*.UAC"}, "210/WALK.UAC\n"},
+  };
+  for (const auto& c : kLists) {
+    SCOPED_TRACE(c.words.back());
+    ToolRun run = RunToolInProcess(c.words);
+    EXPECT_EQ(0, run.code);
+    EXPECT_EQ(c.output, run.output);
+  }
 }
 
 }  // namespace

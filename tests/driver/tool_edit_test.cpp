@@ -11,6 +11,7 @@
 #include "motion/motion_data.h"
 #include "support/build_options.h"
 #include "tests/support/motion_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::HostFileExists;
@@ -35,13 +36,13 @@ std::vector<uint8_t> StandardMotion() {
   return testing_support::BuildOmtn(image);
 }
 
-struct EditRun {
-  int code;
-  std::string output;
-};
+using testing_support::ToolRun;
 
-EditRun RunEdit(const std::string& arguments) {
-  EditRun run;
+ToolRun RunEdit(const std::string& arguments) { return testing_support::RunToolInProcess("edit " + arguments); }
+
+// The program itself, where its exit code is the point.
+ToolRun RunEditProgram(const std::string& arguments) {
+  ToolRun run;
   run.code = testing_support::RunToolProgram("edit " + arguments, run.output);
   return run;
 }
@@ -63,8 +64,8 @@ class ToolEdit : public testing::Test {
 
 TEST_F(ToolEdit, RunsStatementsInOrderAndWritesTheMotion) {
   testing_support::WriteHostFile(dir.File("cmds.txt"), "# widen the gaps\r\nMTN_INSERT 5 4\n\n  mtn-set 0 -neck 7\n");
-  EditRun run = RunEdit("--model 210 " + In() + " " + Out() + " -f " + dir.File("cmds.txt") +
-                        " -e 'MTN_DELTA 24 -neck -1' -e 'MTN_SCALE 50'");
+  ToolRun run = RunEditProgram("--model 210 " + In() + " " + Out() + " -f " + dir.File("cmds.txt") +
+                               " -e 'MTN_DELTA 24 -neck -1' -e 'MTN_SCALE 50'");
   EXPECT_EQ(0, run.code) << run.output;
   EXPECT_EQ("", run.output);
   MotionData motion;
@@ -95,10 +96,10 @@ TEST_F(ToolEdit, ResultsReadBackWithDump) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.statement);
-    EditRun run = RunEdit("--model 210 " + dir.File("small.mtn") + " " + Out() + " -e '" + c.statement + "'");
+    ToolRun run = RunEdit("--model 210 " + dir.File("small.mtn") + " " + Out() + " -e '" + c.statement + "'");
     ASSERT_EQ(0, run.code) << run.output;
-    std::string dump;
-    EXPECT_EQ(0, testing_support::RunToolProgram("dump " + Out(), dump));
+    ToolRun dump = testing_support::RunToolInProcess("dump " + Out());
+    EXPECT_EQ(0, dump.code);
     std::string expected = "maker=\"\"\ndesign=\"DRX-910\"\njoints=2\nkeyframes=" +
                            std::to_string(c.rows.size()) + "\n\nmotion_name=\"" + c.name +
                            "\"\n  4 : Head Tilt/Pitch\n 10 : Front Left Leg Vertical\n\n"
@@ -108,7 +109,7 @@ TEST_F(ToolEdit, ResultsReadBackWithDump) {
       snprintf(line, sizeof line, "%4d: %3d %3d \n", row[0], row[1], row[2]);
       expected += line;
     }
-    EXPECT_EQ(expected, dump);
+    EXPECT_EQ(expected, dump.output);
   }
 }
 
@@ -130,7 +131,7 @@ TEST_F(ToolEdit, ErrorsNameTheSourceAndLineAndWriteNothing) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.statements);
-    EditRun run = RunEdit("--model 210 " + In() + " " + Out() + " " + c.statements);
+    ToolRun run = RunEdit("--model 210 " + In() + " " + Out() + " " + c.statements);
     EXPECT_EQ(1, run.code);
     EXPECT_EQ(c.output, run.output);
     EXPECT_FALSE(HostFileExists(Out()));
@@ -138,7 +139,7 @@ TEST_F(ToolEdit, ErrorsNameTheSourceAndLineAndWriteNothing) {
 }
 
 TEST_F(ToolEdit, ServoTypeWritesOneFilePerMotion) {
-  EditRun run = RunEdit("--model 210 " + In() + " " + Out() + " -e 'MTN_SERVOTYPE -legs -head_axis'");
+  ToolRun run = RunEdit("--model 210 " + In() + " " + Out() + " -e 'MTN_SERVOTYPE -legs -head_axis'");
   EXPECT_EQ(0, run.code) << run.output;
   MotionData head;
   Load(head, Out());
@@ -154,7 +155,7 @@ TEST_F(ToolEdit, ServoTypeWritesOneFilePerMotion) {
 }
 
 TEST_F(ToolEdit, DumpPrintsToStandardOutput) {
-  EditRun run = RunEdit("--model 220 " + In() + " " + Out() +
+  ToolRun run = RunEdit("--model 220 " + In() + " " + Out() +
                         " -e 'MTN_SERVODEL -head -tail -front -rear' -e 'MTN_SERVOADD -neck' -e MTN_DUMP");
   EXPECT_EQ(0, run.code);
   EXPECT_EQ(
@@ -180,11 +181,11 @@ TEST_F(ToolEdit, UsageErrors) {
   };
   for (const char* arguments : kCases) {
     SCOPED_TRACE(arguments);
-    EditRun run = RunEdit(arguments);
+    ToolRun run = RunEdit(arguments);
     EXPECT_EQ(1, run.code);
     EXPECT_NE(std::string::npos, run.output.find("Usage: vortanex-tool edit")) << run.output;
   }
-  EditRun run = RunEdit("--model 230 " + In() + " " + Out());
+  ToolRun run = RunEdit("--model 230 " + In() + " " + Out());
   EXPECT_EQ(1, run.code);
   EXPECT_EQ("Expecting valid platform number (210, 220, or 310)\n", run.output);
   run = RunEdit("--model 210 " + In() + " " + Out() + " -f " + dir.File("missing.txt"));

@@ -9,6 +9,7 @@
 
 #include "tests/support/byte_surgery.h"
 #include "tests/support/mwc_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::TempDir;
@@ -27,8 +28,13 @@ const char kIndexText[] =
     "24001, 0x1010, 2, 0x00000010, 0xabcdef01, -1, 3, walk_mtn24001\n"
     "29001, 0x3050, 2, 0x00000010, 0xabcdef01, -1, 3, led29001\n";
 
-int Dump(const TempDir& dir, const std::string& file, std::string& output) {
-  return testing_support::RunToolProgram("dump '" + dir.File(file) + "'", output);
+// `byProgram` runs the program itself, for the exit code it ends with.
+int Dump(const TempDir& dir, const std::string& file, std::string& output, bool byProgram = false) {
+  std::string arguments = "dump '" + dir.File(file) + "'";
+  if (byProgram) return testing_support::RunToolProgram(arguments, output);
+  testing_support::ToolRun run = testing_support::RunToolInProcess(arguments);
+  output = run.output;
+  return run.code;
 }
 
 }  // namespace
@@ -66,15 +72,16 @@ TEST(ToolIndex, DumpOfBadFilesGivesTheReadersMessage) {
   const struct {
     const char* file;
     std::string expected;
+    bool byProgram;
   } kCases[] = {
-      {"cut.mwc", "ERROR!  " + dir.File("cut.mwc") + ": record name at offset 0x35 runs past end of file.  Halted.\n\n"},
-      {"ACTION.EXT", "ERROR!  Incorrect action count in '" + dir.File("ACTION.EXT") + "'.  Halted.\n\n"},
-      {"bad.csv", "ERROR!  Line 2 of '" + dir.File("bad.csv") + "' is not a valid MWC entry.  Halted.\n\n"},
+      {"cut.mwc", "ERROR!  " + dir.File("cut.mwc") + ": record name at offset 0x35 runs past end of file.  Halted.\n\n", true},
+      {"ACTION.EXT", "ERROR!  Incorrect action count in '" + dir.File("ACTION.EXT") + "'.  Halted.\n\n", false},
+      {"bad.csv", "ERROR!  Line 2 of '" + dir.File("bad.csv") + "' is not a valid MWC entry.  Halted.\n\n", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
     std::string output;
-    EXPECT_EQ(1, Dump(dir, c.file, output));
+    EXPECT_EQ(1, Dump(dir, c.file, output, c.byProgram));
     EXPECT_EQ(c.expected, output);
   }
 }

@@ -9,6 +9,7 @@
 #include "led/led_data.h"
 #include "support/build_options.h"
 #include "tests/support/led_action_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::LedFileFor;
@@ -17,26 +18,30 @@ using testing_support::LedRow;
 using testing_support::LedRows;
 using testing_support::RunCommand;
 using testing_support::TempDir;
+using testing_support::ToolRun;
 using testing_support::WriteHostFile;
 
 namespace {
 
-struct ToolRun {
-  int code;
-  std::string output;
-};
+ToolRun Tool(const std::string& arguments) { return testing_support::RunToolInProcess(arguments); }
 
-ToolRun RunTool(const std::string& arguments) {
+// The program itself, where its exit code is the point.
+ToolRun ToolProgram(const std::string& arguments) {
   ToolRun run;
-  run.code = RunCommand(std::string(VORTANEX_TOOL_BINARY) + " " + arguments + " 2>&1", run.output);
+  run.code = testing_support::RunToolProgram(arguments, run.output);
   return run;
 }
 
 // The file as a MIDI reader of its own sees it: "format tracks division", then
-// "tick note velocity" per note and "end tick". Empty when mido is missing.
-std::string ReadWithMido(const std::string& path) {
+// "tick note velocity" per note and "end tick". False when mido is missing.
+bool ReadWithMido(const std::string& path, std::string* text) {
+  // One interpreter run both looks for mido and reads the file.
   static const char kScript[] =
-      "import sys, mido\n"
+      "import sys\n"
+      "try:\n"
+      "    import mido\n"
+      "except ImportError:\n"
+      "    sys.exit(3)\n"
       "f = mido.MidiFile(sys.argv[1])\n"
       "print(f.type, len(f.tracks), f.ticks_per_beat)\n"
       "tick = 0\n"
@@ -46,15 +51,10 @@ std::string ReadWithMido(const std::string& path) {
       "        print(tick, m.note, m.velocity)\n"
       "    elif m.type == 'end_of_track':\n"
       "        print('end', tick)\n";
-  std::string output;
-  int code = RunCommand("/usr/bin/python3 -c \"" + std::string(kScript) + "\" " + path + " 2>&1", output);
-  EXPECT_EQ(0, code) << output;
-  return output;
-}
-
-bool HaveMido() {
-  std::string output;
-  return RunCommand("/usr/bin/python3 -c 'import mido' 2>&1", output) == 0;
+  int code = RunCommand("/usr/bin/python3 -c \"" + std::string(kScript) + "\" " + path + " 2>&1", *text);
+  if (code == 3) return false;
+  EXPECT_EQ(0, code) << *text;
+  return true;
 }
 
 // What ReadWithMido should print for a pattern.
@@ -83,8 +83,9 @@ class ToolLed : public testing::Test {
     return LedRows(led);
   }
   void ExpectMido(const std::string& path, const std::vector<LedRow>& rows, int32_t endTick) {
-    if (!HaveMido()) GTEST_SKIP() << "python3-mido is not installed; the MIDI read-back is not checked";
-    EXPECT_EQ(MidoText(rows, endTick), ReadWithMido(path));
+    std::string text;
+    if (!ReadWithMido(path, &text)) GTEST_SKIP() << "python3-mido is not installed; the MIDI read-back is not checked";
+    EXPECT_EQ(MidoText(rows, endTick), text);
   }
   TempDir dir;
 };
@@ -93,7 +94,7 @@ class ToolLed : public testing::Test {
 
 TEST_F(ToolLed, DumpShowsHeaderEventsThenTheTable) {
   std::string in = Write("a.led", 210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
-  ToolRun run = RunTool("dump " + in);
+  ToolRun run = Tool("dump " + in);
   EXPECT_EQ(0, run.code);
   EXPECT_EQ(
       "00 ff 03 08 75 6e 74 69 74 6c 65 64\n"
@@ -109,7 +110,7 @@ TEST_F(ToolLed, DumpShowsHeaderEventsThenTheTable) {
 
 TEST_F(ToolLed, DumpOfAPatternWithoutEvents) {
   std::string in = Write("a.led", 310, {}, 0);
-  ToolRun run = RunTool("dump " + in);
+  ToolRun run = Tool("dump " + in);
   EXPECT_EQ(0, run.code);
   EXPECT_NE(std::string::npos, run.output.find("0 LED's used\n\n  Time: \n ------ \n     0: \n")) << run.output;
 }
@@ -126,7 +127,8 @@ TEST_F(ToolLed, DumpOfDamagedFilesEndsWithExitCode1) {
   for (size_t i = 0; i < damaged.size(); ++i) {
     SCOPED_TRACE(i);
     WriteHostFile(dir.File("bad.led"), damaged[i]);
-    ToolRun run = RunTool("dump " + dir.File("bad.led"));
+    // The first by the program itself, for its exit code.
+    ToolRun run = i == 0 ? ToolProgram("dump " + dir.File("bad.led")) : Tool("dump " + dir.File("bad.led"));
     EXPECT_EQ(1, run.code) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("bad.led")) << run.output;
   }
@@ -151,7 +153,7 @@ TEST_F(ToolLed, ConvertMapsOntoTheTargetAndReadsBack) {
   // Right and Left Eye 1 on the 210 both become the 310's red horn, with the larger value.
   std::string in = Write("a.led", 210, {{0, 63, 40}, {0, 62, 90}, {30, 63, 0}, {60, 62, 0}}, 60);
   std::string out = dir.File("b.led");
-  ToolRun run = RunTool("convert --from 210 --to 310 " + in + " " + out);
+  ToolRun run = Tool("convert --from 210 --to 310 " + in + " " + out);
   EXPECT_EQ(0, run.code) << run.output;
   const std::vector<LedRow> kExpected = {{0, 62, 90}, {60, 62, 0}};
   EXPECT_EQ(kExpected, Rows(out, 310));
@@ -168,7 +170,7 @@ TEST_F(ToolLed, ConvertRefusals) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments);
-    ToolRun run = RunTool(std::string("convert ") + c.arguments + " " + in + " " + dir.File("b.led"));
+    ToolRun run = Tool(std::string("convert ") + c.arguments + " " + in + " " + dir.File("b.led"));
     EXPECT_EQ(1, run.code);
     EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
     EXPECT_FALSE(HostFileExists(dir.File("b.led")));
@@ -179,8 +181,8 @@ TEST_F(ToolLed, EditRunsLedStatements) {
   std::string in = Write("a.led", 210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
   WriteHostFile(dir.File("cmds.txt"), "# right eye on\nLED_SET 10 -210eye1r 127\n\nled_mirror -START 20\n");
   std::string out = dir.File("b.led");
-  ToolRun run = RunTool("edit --model 210 " + in + " " + out + " -f " + dir.File("cmds.txt") +
-                        " -e 'LED_SET 0 -210mode 300'");
+  ToolRun run = Tool("edit --model 210 " + in + " " + out + " -f " + dir.File("cmds.txt") +
+                     " -e 'LED_SET 0 -210mode 300'");
   EXPECT_EQ(0, run.code) << run.output;
   EXPECT_EQ("", run.output);
   // The mirror moved 60's off onto 61, so 60 stays on to the end of the track.
@@ -192,7 +194,7 @@ TEST_F(ToolLed, EditRunsLedStatements) {
 
 TEST_F(ToolLed, EditDumpPrintsTheTable) {
   std::string in = Write("a.led", 220, {{0, 96, 1}, {15, 96, 0}}, 15);
-  ToolRun run = RunTool("edit --model 220 " + in + " " + dir.File("b.led") + " -e LED_DUMP");
+  ToolRun run = Tool("edit --model 220 " + in + " " + dir.File("b.led") + " -e LED_DUMP");
   EXPECT_EQ(0, run.code);
   EXPECT_EQ("1 LED's used\n\n  Time: 0x60  \n ------ ----  \n     0: 0x01  \n     4: 0x00  \n", run.output);
 }
@@ -207,7 +209,7 @@ TEST_F(ToolLed, EditErrorsWriteNothing) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments);
-    ToolRun run = RunTool("edit --model 210 " + in + " " + dir.File("b.led") + " " + c.arguments);
+    ToolRun run = Tool("edit --model 210 " + in + " " + dir.File("b.led") + " " + c.arguments);
     EXPECT_EQ(1, run.code);
     EXPECT_TRUE(run.output.size() >= c.output.size() &&
                 run.output.compare(run.output.size() - c.output.size(), c.output.size(), c.output) == 0)
@@ -230,16 +232,16 @@ TEST_F(ToolLed, HelpRequests) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments);
-    ToolRun run = RunTool(c.arguments);
+    ToolRun run = Tool(c.arguments);
     EXPECT_EQ(c.code, run.code);
     EXPECT_EQ(0u, run.output.find(c.expected)) << run.output;
   }
   // A statement that reads "-h" is a statement, not a help request.
   std::string in = Write("a.led", 210, {}, 0);
-  ToolRun run = RunTool("edit --model 210 " + in + " " + dir.File("b.led") + " -e -h");
+  ToolRun run = Tool("edit --model 210 " + in + " " + dir.File("b.led") + " -e -h");
   EXPECT_EQ(1, run.code);
   EXPECT_NE(std::string::npos, run.output.find("Unknown keyword '-h'")) << run.output;
   // The full list names the LED files.
-  run = RunTool("help");
+  run = Tool("help");
   EXPECT_NE(std::string::npos, run.output.find("LED_ statements")) << run.output;
 }

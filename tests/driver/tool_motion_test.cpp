@@ -9,6 +9,7 @@
 #include "motion/motion_data.h"
 #include "tests/support/byte_surgery.h"
 #include "tests/support/motion_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::BuildOmtn;
@@ -16,9 +17,17 @@ using testing_support::JointNamesFor;
 using testing_support::OmtnImage;
 using testing_support::RunToolProgram;
 using testing_support::TempDir;
+using testing_support::ToolRun;
 using testing_support::WriteHostFile;
 
 namespace {
+
+// In this process, as the program would run.
+int Tool(const std::string& arguments, std::string& output) {
+  ToolRun run = testing_support::RunToolInProcess(arguments);
+  output = run.output;
+  return run.code;
+}
 
 // Angle columns of a dump: joint id -> angles per keyframe.
 std::map<int, std::vector<int>> DumpColumns(const std::string& dump) {
@@ -63,7 +72,7 @@ TEST(ToolMotion, DumpShowsTheMotion) {
   TempDir dir;
   WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
   std::string output;
-  ASSERT_EQ(0, RunToolProgram("dump " + dir.File("IN.MTN"), output)) << output;
+  ASSERT_EQ(0, Tool("dump " + dir.File("IN.MTN"), output)) << output;
   EXPECT_EQ(0u, output.find("maker=\"Maker\"\ndesign=\"DRX-910\"\njoints=4\nkeyframes=4\n"
                             "\nmotion_name=\"h_sit#sit_convert\"\n  4 : Head Tilt/Pitch\n"))
       << output;
@@ -76,10 +85,9 @@ TEST(ToolMotion, ConvertErs210ToErs310) {
   TempDir dir;
   WriteHostFile(dir.File("IN.MTN"), Ers210Motion());
   std::string output;
-  ASSERT_EQ(0, RunToolProgram("convert --from 210 --to 310 " + dir.File("IN.MTN") + " " +
-                               dir.File("OUT.MTN"), output))
+  ASSERT_EQ(0, Tool("convert --from 210 --to 310 " + dir.File("IN.MTN") + " " + dir.File("OUT.MTN"), output))
       << output;
-  ASSERT_EQ(0, RunToolProgram("dump " + dir.File("OUT.MTN"), output)) << output;
+  ASSERT_EQ(0, Tool("dump " + dir.File("OUT.MTN"), output)) << output;
   EXPECT_EQ(0u, output.find("maker=\"Farrowdale Software\"\ndesign=\"DRX-801\"\njoints=4\n"))
       << output;
   std::map<int, std::vector<int>> columns = DumpColumns(output);
@@ -112,7 +120,7 @@ TEST(ToolMotion, DroppedMotionWritesNothing) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.arguments);
     std::string output;
-    EXPECT_EQ(1, RunToolProgram(c.arguments, output));
+    EXPECT_EQ(1, Tool(c.arguments, output));
     EXPECT_NE(std::string::npos, output.find(c.message)) << output;
     EXPECT_FALSE(testing_support::HostFileExists(dir.File("OUT.MTN")));
   }
@@ -131,7 +139,7 @@ TEST(ToolMotion, DamagedFilesEndWithAMessage) {
   EXPECT_EQ(1, RunToolProgram("dump " + dir.File("J40.MTN"), output));
   EXPECT_NE(std::string::npos, output.find("J40.MTN: joint count 40 at offset 0x4C is outside 0 to 28."))
       << output;
-  EXPECT_EQ(1, RunToolProgram("dump " + dir.File("NONE.MTN"), output));
+  EXPECT_EQ(1, Tool("dump " + dir.File("NONE.MTN"), output));
   EXPECT_NE(std::string::npos, output.find("ERROR!  Unable to open file")) << output;
 
 }

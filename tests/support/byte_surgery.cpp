@@ -1,6 +1,7 @@
 // Byte surgery on test images and the in-process checks of how a reader ends.
 #include "tests/support/byte_surgery.h"
 
+#include <map>
 #include <regex>
 
 #include "tests/support/test_helpers.h"
@@ -18,7 +19,12 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 
 namespace {
 bool Matches(const std::string& text, const std::string& pattern) {
-  return std::regex_search(text, std::regex(pattern, std::regex::extended));
+  // The loops over every cut ask for the same few patterns thousands of times,
+  // and compiling one costs far more than matching it.
+  static std::map<std::string, std::regex> compiled;
+  auto found = compiled.find(pattern);
+  if (found == compiled.end()) found = compiled.emplace(pattern, std::regex(pattern, std::regex::extended)).first;
+  return std::regex_search(text, found->second);
 }
 }  // namespace
 

@@ -1,25 +1,49 @@
-// The compiler run in-process for tests.
+// The compiler and the inspection tool run in-process for tests.
 #include "tests/support/program_runs.h"
 
 #include <filesystem>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "action/action_import.h"
 #include "catalogue/action_lists.h"
 #include "driver/build_pipeline.h"
+#include "driver/tool.h"
 #include "index/mwc_file.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
+#include "support/platform.h"
 #include "tests/support/test_helpers.h"
 
 namespace testing_support {
 
 namespace {
+
+// Back to the state a fresh program starts in.
 void ResetSubsystems() {
   ResetBuildOptions();
   ResetActionLists();
   ResetIndexes();
   RefPackage.Reset();
+  LookupBuiltinNumber = nullptr;
+  ProgramDirectory.clear();
 }
+
+// Runs from `folder` for its lifetime; an empty name keeps the current one.
+class FolderChange {
+ public:
+  explicit FolderChange(const std::string& folder) {
+    if (!folder.empty()) std::filesystem::current_path(folder);
+  }
+  ~FolderChange() { std::filesystem::current_path(previous_); }
+  FolderChange(const FolderChange&) = delete;
+  FolderChange& operator=(const FolderChange&) = delete;
+
+ private:
+  const std::filesystem::path previous_ = std::filesystem::current_path();
+};
+
 }  // namespace
 
 bool RunCompilerInFolder(const std::string& folder, const std::string& arguments, std::string* output) {
@@ -32,13 +56,64 @@ bool RunCompilerInFolder(const std::string& folder, const std::string& arguments
   }
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  FolderChange change(folder);
   ResetSubsystems();
   bool ended = EndsFatally([&] { RunCompiler(int(argv.size()), argv.data()); }, output);
   ResetSubsystems();
-  std::filesystem::current_path(previous);
   return ended;
+}
+
+ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::string& folder) {
+  std::vector<const char*> argv = {"vortanex-tool"};
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  FolderChange change(folder);
+  // Both streams go to one capture, as "2>&1" into a pipe gives them.
+  // Released on every way out, so that a stray exception leaves no capture behind.
+  struct ErrorCapture {
+    ErrorCapture() { testing::internal::CaptureStderr(); }
+    ~ErrorCapture() {
+      if (!taken) testing::internal::GetCapturedStderr();
+    }
+    std::string Take() {
+      taken = true;
+      return testing::internal::GetCapturedStderr();
+    }
+    bool taken = false;
+  } capture;
+  ResetSubsystems();
+  ToolRun run;
+  // EndsFatally captures standard output first; pointing it at the error capture
+  // lasts until that capture ends.
+  bool ended = EndsFatally([&] {
+    platform::RedirectStdoutToStderr();
+    run.code = RunTool(int(argv.size()), argv.data());
+  });
+  run.output = capture.Take();
+  if (ended) run.code = 1;
+  ResetSubsystems();
+  return run;
+}
+
+ToolRun RunToolInProcess(const std::string& arguments, const std::string& folder) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  bool quoted = false;
+  for (char c : arguments) {
+    if (c == '\'') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return RunToolInProcess(words, folder);
 }
 
 }  // namespace testing_support

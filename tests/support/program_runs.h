@@ -1,8 +1,9 @@
-// The compiler run inside the test process, as the program would run it from a
-// given folder, for the many option and package cases that need no child process.
+// The compiler and the inspection tool run inside the test process, as the
+// programs would run them, for the many cases that need no child process.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -10,5 +11,19 @@ namespace testing_support {
 // `folder` as the current directory, with every subsystem reset before and after.
 // Its output goes to `output`. True when the run ended as a failing program does.
 bool RunCompilerInFolder(const std::string& folder, const std::string& arguments, std::string* output);
+
+// What a run of the inspection tool left: the exit code the program would have
+// ended with (1 for a fatal end) and everything it printed, error output included.
+struct ToolRun {
+  int code = -1;
+  std::string output;
+};
+
+// Runs the inspection tool in this process with `words` (argv[0] is added), from
+// `folder` when one is given, with every subsystem reset before and after.
+ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::string& folder = "");
+// The same with the words as a command line would give them: split at blanks,
+// where single quotes keep blanks and backslashes inside a word.
+ToolRun RunToolInProcess(const std::string& arguments, const std::string& folder = "");
 
 }  // namespace testing_support
