@@ -13,9 +13,7 @@
 
 #include <unistd.h>
 
-#include "archive/oda_archive.h"
 #include "support/bytes.h"
-#include "support/file_io.h"
 #include "tests/support/action_builder.h"
 #include "tests/support/album_builder.h"
 #include "tests/support/motion_builder.h"
@@ -123,11 +121,7 @@ class BuildEndToEndTest : public testing::Test {
   // The same run inside the test process; true where the program ends with exit code 1.
   bool RunInProcess(const std::string& arguments, std::string* messages) {
     std::string output;
-    // Nothing of an earlier run may reach this one's outputs.
-    AbandonOutputFiles();
-    ResetArchives();
     bool failed = testing_support::RunCompilerInFolder(dir.Path(), arguments, &output);
-    ResetArchives();
     size_t start = output.find("Loading ");
     *messages = start == std::string::npos ? output : output.substr(start);
     return failed;

@@ -19,6 +19,7 @@
 #include "support/platform.h"
 #include "tests/support/action_builder.h"
 #include "tests/support/album_builder.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
 using testing_support::EndsFatally;
@@ -47,12 +48,7 @@ class BuildRunTest : public testing::Test {
   }
   static void Reset() {
     platform::FailStorageCallAt(0);
-    AbandonOutputFiles();
-    ResetBuildOptions();
-    ResetActionLists();
-    ResetIndexes();
-    ResetArchives();
-    RefPackage.Reset();
+    testing_support::ResetProgramState();
   }
   // Runs the program's main flow with these arguments after the model.
   bool Run(std::vector<std::string> options, std::string* output) {

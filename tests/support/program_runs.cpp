@@ -7,21 +7,22 @@
 #include <gtest/gtest.h>
 
 #include "action/action_import.h"
+#include "archive/oda_archive.h"
 #include "catalogue/action_lists.h"
 #include "driver/build_pipeline.h"
 #include "driver/tool.h"
 #include "index/mwc_file.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
+#include "support/file_io.h"
 #include "support/platform.h"
 #include "tests/support/test_helpers.h"
 
 namespace testing_support {
 
-namespace {
-
-// Back to the state a fresh program starts in.
-void ResetSubsystems() {
+void ResetProgramState() {
+  AbandonOutputFiles();
+  ResetArchives();
   ResetBuildOptions();
   ResetActionLists();
   ResetIndexes();
@@ -29,6 +30,8 @@ void ResetSubsystems() {
   LookupBuiltinNumber = nullptr;
   ProgramDirectory.clear();
 }
+
+namespace {
 
 // Runs from `folder` for its lifetime; an empty name keeps the current one.
 class FolderChange {
@@ -57,9 +60,9 @@ bool RunCompilerInFolder(const std::string& folder, const std::string& arguments
   std::vector<const char*> argv;
   for (const std::string& w : words) argv.push_back(w.c_str());
   FolderChange change(folder);
-  ResetSubsystems();
+  ResetProgramState();
   bool ended = EndsFatally([&] { RunCompiler(int(argv.size()), argv.data()); }, output);
-  ResetSubsystems();
+  ResetProgramState();
   return ended;
 }
 
@@ -80,7 +83,7 @@ ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::strin
     }
     bool taken = false;
   } capture;
-  ResetSubsystems();
+  ResetProgramState();
   ToolRun run;
   // EndsFatally captures standard output first; pointing it at the error capture
   // lasts until that capture ends.
@@ -90,7 +93,7 @@ ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::strin
   });
   run.output = capture.Take();
   if (ended) run.code = 1;
-  ResetSubsystems();
+  ResetProgramState();
   return run;
 }
 

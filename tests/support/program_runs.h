@@ -7,6 +7,10 @@
 
 namespace testing_support {
 
+// Back to the state a fresh program starts in: options, lists, indexes, archives,
+// the reference package, and no output file half written.
+void ResetProgramState();
+
 // Runs the compiler with `arguments` (words split at blanks; argv[0] is added) and
 // `folder` as the current directory, with every subsystem reset before and after.
 // Its output goes to `output`. True when the run ended as a failing program does.
