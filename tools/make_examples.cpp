@@ -19,6 +19,7 @@
 #include "sound/sound_data.h"
 #include "support/build_options.h"
 #include "support/bytes.h"
+#include "tests/support/motion_builder.h"
 
 namespace {
 
@@ -55,31 +56,19 @@ const char* DesignCode(int32_t model) {
   return model == 210 ? "DRX-910" : model == 220 ? "DRX-900" : "DRX-801";
 }
 
-// A motion of `model` over joint ids, keyframes {gap, degrees per joint}.
-void FillMotion(MotionData& motion, const std::string& name, int32_t model,
-                const std::vector<int32_t>& ids, const std::vector<std::vector<int32_t>>& frames) {
-  motion.Reset();
-  motion.motionName = name;
+// A motion of `model` over joint ids, keyframes {gap, degrees per joint}, marked
+// as made for that model.
+void FillModelMotion(MotionData& motion, const std::string& name, int32_t model,
+                     const std::vector<int32_t>& ids, const std::vector<std::vector<int32_t>>& frames) {
+  testing_support::FillMotion(motion, name, model, ids, frames);
   motion.designCode = DesignCode(model);
-  motion.jointCount = int16_t(ids.size());
-  for (size_t p = 0; p < ids.size(); ++p)
-    motion.jointNames[p] = FindJointRow(JointTableFor(model), ids[p])->name;
-  motion.ResolveJoints(name.c_str());
-  motion.ReserveKeyframes(int32_t(frames.size()));
-  motion.keyframeCount = int32_t(frames.size());
-  for (size_t k = 0; k < frames.size(); ++k) {
-    KeyframeRecord& record = motion.Keyframe(int32_t(k));
-    record.Gap() = frames[k].at(0);
-    for (size_t p = 0; p < ids.size(); ++p)
-      record.ints[kRecordHeaderInts + p] = ToMicroradians(frames[k].at(p + 1));
-  }
   motion.chunkType = ServoGroupOfName(name, motion.chunkType);
 }
 
 Bytes MotionBytes(const std::string& name, int32_t model, const std::vector<int32_t>& ids,
                   const std::vector<std::vector<int32_t>>& frames) {
   MotionData motion;
-  FillMotion(motion, name, model, ids, frames);
+  FillModelMotion(motion, name, model, ids, frames);
   Bytes out;
   motion.write(out);
   return out;
@@ -260,7 +249,7 @@ void WritePackageModel(int32_t model, const std::vector<Builtin>& builtins) {
     if (builtin.motion) {
       std::string name = std::string("a_stand#stand_") + builtin.name;
       for (char& c : name) c = char(tolower(c));
-      FillMotion(*AddNewMotion(motions), name, model, Join(head, legs),
+      FillModelMotion(*AddNewMotion(motions), name, model, Join(head, legs),
                  {Frame(0, {0, 0}, LegPose(0)), Frame(15, {-10, 20}, LegPose(20)),
                   Frame(15, {0, 0}, LegPose(0))});
     }
