@@ -7,21 +7,17 @@
 
 #include "action/action_file.h"
 #include "action/owned_action.h"
+#include "fuzz/action_setup.h"
 #include "fuzz/fuzz_support.h"
 #include "led/led_data.h"
 #include "motion/motion_data.h"
 #include "sound/sound_data.h"
-#include "support/build_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
-  ResetBuildOptions();
-  BuildOptions.platformName = "210";
-  BuildOptions.platformNumber = 210;
   // A copy of exactly the input's size, so reads past it are caught.
   std::vector<uint8_t> bytes(data, data + size);
-  ElementOrigin origin;
-  origin.baseDirectory = "\\nonexistent-vortanex-fuzz\\";
+  const ElementOrigin origin = fuzz_support::StartActionLoad();
   OwnedAction action;
   fuzz_support::RunGuarded([&] {
     const uint8_t* image = bytes.empty() ? nullptr : bytes.data();

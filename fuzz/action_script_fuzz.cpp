@@ -6,20 +6,16 @@
 
 #include "action/action_script.h"
 #include "action/owned_action.h"
+#include "fuzz/action_setup.h"
 #include "fuzz/fuzz_support.h"
 #include "led/led_data.h"
 #include "motion/motion_data.h"
 #include "sound/sound_data.h"
-#include "support/build_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
-  ResetBuildOptions();
-  BuildOptions.platformName = "210";
-  BuildOptions.platformNumber = 210;
   std::vector<uint8_t> text(data, data + size);
-  ElementOrigin origin;
-  origin.baseDirectory = "\\nonexistent-vortanex-fuzz\\";
+  const ElementOrigin origin = fuzz_support::StartActionLoad();
   OwnedAction action;
   fuzz_support::RunGuarded([&] {
     ParseActionScript("FUZZ.UAC", origin, text.empty() ? nullptr : text.data(), int32_t(size),
