@@ -22,12 +22,7 @@ class ToolAction : public testing::Test {
   }
   ToolRun Run(const std::string& arguments) { return RunToolInProcess("action " + arguments, dir.Path()); }
   // The program itself, where its exit code is the point.
-  ToolRun RunProgram(const std::string& arguments) {
-    ToolRun run;
-    run.code = RunCommand("cd '" + dir.Path() + "' && '" VORTANEX_TOOL_BINARY "' action " + arguments + " 2>&1",
-                          run.output);
-    return run;
-  }
+  ToolRun RunProgram(const std::string& arguments) { return RunToolProgram("action " + arguments, dir.Path()); }
   TempDir dir;
 };
 

@@ -30,9 +30,9 @@ std::string Tool(const std::string& arguments, int* code) {
 
 // The program itself, where its exit code is the point.
 std::string ToolProgram(const std::string& arguments, int* code) {
-  std::string output;
-  *code = testing_support::RunToolProgram(arguments, output);
-  return output;
+  testing_support::ToolRun run = testing_support::RunToolProgram(arguments);
+  *code = run.code;
+  return run.output;
 }
 
 TEST(ToolArchive, DumpOdaArchive) {

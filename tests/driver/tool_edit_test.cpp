@@ -40,12 +40,6 @@ using testing_support::ToolRun;
 
 ToolRun RunEdit(const std::string& arguments) { return testing_support::RunToolInProcess("edit " + arguments); }
 
-// The program itself, where its exit code is the point.
-ToolRun RunEditProgram(const std::string& arguments) {
-  ToolRun run;
-  run.code = testing_support::RunToolProgram("edit " + arguments, run.output);
-  return run;
-}
 
 class ToolEdit : public testing::Test {
  protected:
@@ -64,8 +58,9 @@ class ToolEdit : public testing::Test {
 
 TEST_F(ToolEdit, RunsStatementsInOrderAndWritesTheMotion) {
   testing_support::WriteHostFile(dir.File("cmds.txt"), "# widen the gaps\r\nMTN_INSERT 5 4\n\n  mtn-set 0 -neck 7\n");
-  ToolRun run = RunEditProgram("--model 210 " + In() + " " + Out() + " -f " + dir.File("cmds.txt") +
-                               " -e 'MTN_DELTA 24 -neck -1' -e 'MTN_SCALE 50'");
+  // The program itself, where its exit code is the point.
+  ToolRun run = testing_support::RunToolProgram("edit --model 210 " + In() + " " + Out() + " -f " +
+                                                dir.File("cmds.txt") + " -e 'MTN_DELTA 24 -neck -1' -e 'MTN_SCALE 50'");
   EXPECT_EQ(0, run.code) << run.output;
   EXPECT_EQ("", run.output);
   MotionData motion;

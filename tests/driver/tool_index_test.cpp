@@ -31,8 +31,8 @@ const char kIndexText[] =
 // `byProgram` runs the program itself, for the exit code it ends with.
 int Dump(const TempDir& dir, const std::string& file, std::string& output, bool byProgram = false) {
   std::string arguments = "dump '" + dir.File(file) + "'";
-  if (byProgram) return testing_support::RunToolProgram(arguments, output);
-  testing_support::ToolRun run = testing_support::RunToolInProcess(arguments);
+  testing_support::ToolRun run =
+      byProgram ? testing_support::RunToolProgram(arguments) : testing_support::RunToolInProcess(arguments);
   output = run.output;
   return run.code;
 }

@@ -25,13 +25,6 @@ namespace {
 
 ToolRun Tool(const std::string& arguments) { return testing_support::RunToolInProcess(arguments); }
 
-// The program itself, where its exit code is the point.
-ToolRun ToolProgram(const std::string& arguments) {
-  ToolRun run;
-  run.code = testing_support::RunToolProgram(arguments, run.output);
-  return run;
-}
-
 // The file as a MIDI reader of its own sees it: "format tracks division", then
 // "tick note velocity" per note and "end tick". False when mido is missing.
 bool ReadWithMido(const std::string& path, std::string* text) {
@@ -128,7 +121,7 @@ TEST_F(ToolLed, DumpOfDamagedFilesEndsWithExitCode1) {
     SCOPED_TRACE(i);
     WriteHostFile(dir.File("bad.led"), damaged[i]);
     // The first by the program itself, for its exit code.
-    ToolRun run = i == 0 ? ToolProgram("dump " + dir.File("bad.led")) : Tool("dump " + dir.File("bad.led"));
+    ToolRun run = i == 0 ? testing_support::RunToolProgram("dump " + dir.File("bad.led")) : Tool("dump " + dir.File("bad.led"));
     EXPECT_EQ(1, run.code) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("bad.led")) << run.output;
   }

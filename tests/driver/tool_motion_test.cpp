@@ -136,7 +136,9 @@ TEST(ToolMotion, DamagedFilesEndWithAMessage) {
   WriteHostFile(dir.File("J40.MTN"), joints40);
   std::string output;
   ASSERT_EQ(0x4Cu, countAt);
-  EXPECT_EQ(1, RunToolProgram("dump " + dir.File("J40.MTN"), output));
+  ToolRun program = RunToolProgram("dump " + dir.File("J40.MTN"));
+  output = program.output;
+  EXPECT_EQ(1, program.code);
   EXPECT_NE(std::string::npos, output.find("J40.MTN: joint count 40 at offset 0x4C is outside 0 to 28."))
       << output;
   EXPECT_EQ(1, Tool("dump " + dir.File("NONE.MTN"), output));

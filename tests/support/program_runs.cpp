@@ -119,4 +119,11 @@ ToolRun RunToolInProcess(const std::string& arguments, const std::string& folder
   return RunToolInProcess(words, folder);
 }
 
+ToolRun RunToolProgram(const std::string& arguments, const std::string& folder) {
+  ToolRun run;
+  const std::string place = folder.empty() ? "" : "cd '" + folder + "' && ";
+  run.code = RunCommand(place + "'" VORTANEX_TOOL_BINARY "' " + arguments + " 2>&1", run.output);
+  return run;
+}
+
 }  // namespace testing_support

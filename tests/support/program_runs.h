@@ -29,5 +29,8 @@ ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::strin
 // The same with the words as a command line would give them: split at blanks,
 // where single quotes keep blanks and backslashes inside a word.
 ToolRun RunToolInProcess(const std::string& arguments, const std::string& folder = "");
+// The tool program itself, for where its exit code is the point: `arguments` are
+// shell words, and the error output joins the standard output.
+ToolRun RunToolProgram(const std::string& arguments, const std::string& folder = "");
 
 }  // namespace testing_support

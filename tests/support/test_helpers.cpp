@@ -96,10 +96,6 @@ int RunCommand(const std::string& command, std::string& output) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int RunToolProgram(const std::string& arguments, std::string& output) {
-  return RunCommand("'" VORTANEX_TOOL_BINARY "' " + arguments + " 2>&1", output);
-}
-
 void SendStdoutToStderr() { platform::RedirectStdoutToStderr(); }
 
 }  // namespace testing_support

@@ -33,9 +33,6 @@ void MakeHostDir(const std::string& hostPath);
 
 // Runs a shell command; returns its exit code and puts its standard output in `output`.
 int RunCommand(const std::string& command, std::string& output);
-// Runs the inspection tool program with `arguments` (shell words); its error output
-// joins the standard output in `output`. Returns the exit code.
-int RunToolProgram(const std::string& arguments, std::string& output);
 
 // Thrown by the fatal handler that InProcessRun installs.
 struct FatalExit {};
