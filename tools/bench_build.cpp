@@ -17,6 +17,7 @@
 #include "motion/joint_tables.h"
 #include "motion/motion_data.h"
 #include "support/bytes.h"
+#include "tests/support/led_builder.h"
 
 extern char** environ;
 
@@ -66,10 +67,6 @@ Bytes MotionBytes(int32_t seed, int32_t keyframes) {
   return out;
 }
 
-void PutU32BE(Bytes& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
 // An ERS-210 LED pattern: the usual leading events, then `events` LED changes.
 Bytes LedBytes(int32_t seed, int32_t events) {
   static const uint8_t kLeds[] = {60, 61, 62, 63, 64, 65, 84, 86};
@@ -84,14 +81,7 @@ Bytes LedBytes(int32_t seed, int32_t events) {
     track.push_back(uint8_t(i < 3 ? seed / (i == 0 ? 1 : i == 1 ? 128 : 16384) % 128 : (seed * 13 + i * 7) % 128));
   }
   track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-  Bytes out;
-  PutBytes(out, "MThd", 4);
-  PutU32BE(out, 6);
-  out.insert(out.end(), {0x00, 0x00, 0x00, 0x01, 0x00, 0x78});  // format 0, one track, 120
-  PutBytes(out, "MTrk", 4);
-  PutU32BE(out, uint32_t(track.size()));
-  out.insert(out.end(), track.begin(), track.end());
-  return out;
+  return testing_support::WrapLedTrack(track);
 }
 
 Bytes WaveBytes(int32_t seed, int32_t samples) {

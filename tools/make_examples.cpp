@@ -115,10 +115,6 @@ Bytes WaveBytes(int32_t samples, int32_t period) {
   return out;
 }
 
-void PutU32BE(Bytes& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
 // A one-track MIDI tune: each note a quarter note long at velocity 100.
 Bytes MidiTune(const std::vector<uint8_t>& notes) {
   Bytes track;
