@@ -50,9 +50,10 @@ class BuildRunTest : public testing::Test {
     platform::FailStorageCallAt(0);
     testing_support::ResetProgramState();
   }
-  // Runs the program's main flow with these arguments after the model.
+  // Runs the program's main flow with these arguments after the model, from a
+  // fresh program's state; the fault switches stay as they are.
   bool Run(std::vector<std::string> options, std::string* output) {
-    Reset();
+    testing_support::ResetProgramState();
     std::vector<std::string> args = {"vortanex", "210", "-REFDIR", dir.Backslashed(), "-OUTDIR",
                                      dir.Backslashed() + "\\out"};
     args.insert(args.end(), options.begin(), options.end());
@@ -216,19 +217,13 @@ TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
 
   for (int64_t call = 1; call <= calls; ++call) {
     SCOPED_TRACE("failing storage call " + std::to_string(call) + " of " + std::to_string(calls));
-    Reset();
-    std::vector<std::string> args = {"vortanex", "210", "-REFDIR", dir.Backslashed(), "-OUTDIR",
-                                     dir.Backslashed() + "\\out", "-CSV", "-TESTCODE",
-                                     dir.Backslashed() + "\\d"};
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
     std::filesystem::remove_all(dir.File("out"));
     MakeHostDir(dir.File("out"));
     for (const auto& [name, contents] : before) WriteHostFile(dir.File("out/" + name), contents);
     platform::FailStorageCallAt(call);
-    bool fatal = EndsFatally([&] { RunCompiler(int(argv.size()), argv.data()); }, &output);
+    const bool built = Run({"-CSV", "-TESTCODE"}, &output);
     platform::FailStorageCallAt(0);
-    EXPECT_TRUE(fatal);
+    EXPECT_FALSE(built);
     EXPECT_NE(std::string::npos, output.find("ERROR")) << output;
     std::map<std::string, std::string> after = OutFiles();
     if (call <= calls - moveCalls) {
