@@ -7,7 +7,7 @@ SANBUILD   ?= build-san
 FUZZBUILD  ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_TIME  ?= 180
-# Actions the build benchmark generates (make bench-build BENCH_ACTIONS=10000).
+# Actions the build benchmark generates (make bench-build BENCH_ACTIONS=4000; at most 5000).
 BENCH_ACTIONS ?= 2000
 # The fuzz step of `make test`: each target's corpus, then this many seconds of new inputs.
 FUZZ_CHECK_TIME ?= 20

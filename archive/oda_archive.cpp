@@ -232,12 +232,13 @@ bool OdaArchive::RemoveRecord(const char* name) {
   return true;
 }
 
-bool OdaArchive::ConvertRecord(const char* name, const char* model) {
+bool OdaArchive::ConvertRecord(const char* name, const char* model, bool* converted) {
   auto named = byName_.find(name);
   if (named == byName_.end() || named->second.empty()) return false;
   uint32_t slot = named->second.front();
   Record& record = records_[slot];
-  record.element->convert(model);
+  bool result = record.element->convert(model);
+  if (converted != nullptr) *converted = result;
   // The content changed, so the record moves to the bucket of its new fingerprint.
   uint64_t fingerprint = Fingerprint(record.element.get());
   if (fingerprint != record.fingerprint) {

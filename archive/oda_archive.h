@@ -65,7 +65,10 @@ class OdaArchive {
   // Removes (and destroys) the first record of that name; false if there is none.
   bool RemoveRecord(const char* name);
   // Converts the named record's element from `model`; false if there is none.
-  bool ConvertRecord(const char* name, const char* model);
+  // `converted`, when given, gets what the element's conversion answered. Every
+  // change to an archived element's content goes through here, so the lookup by
+  // content follows it.
+  bool ConvertRecord(const char* name, const char* model, bool* converted = nullptr);
   // The `source` of the first record of the candidate's size whose element
   // `equals` the candidate, or null.
   MwcEntry* FindEqualRecord(const DataElement* candidate) const;

@@ -113,6 +113,11 @@ void LoadActionDirectory(std::string& dir, const char* targetModel, const char* 
     const char* actionName = action.name.c_str();
     int32_t mwcid = UserActions.NumberOf(actionName);
     if (mwcid == -1) {
+      // Numbers from 29001 on belong to the system and imported actions.
+      if (nextUserNumber >= kFirstSystemNumber) {
+        counter.Erase();
+        FatalError("Too many user actions (at most %d).", kMaxUserActions);
+      }
       mwcid = nextUserNumber++;
       if (BuildOptions.verbose) ShowMessage("Loaded \"%s\" from %s...\n", actionName, place.c_str());
       LinkAction(actionName, action.motions, action.sounds, action.leds, mwcid);

@@ -149,7 +149,8 @@ void ImportRequiredActions() {
     counter.Update(++imported, 32);
     PendingAction action;
     if (BuildOptions.verbose) ShowMessage("Importing \"%s\" from %s...\n", foundName.c_str(), foundModel);
-    ImportAction("KORBAS", "ACTION.REQ", nullptr, foundName.c_str(), foundModel, "", action.motions,
+    // The action's own name is what its messages name.
+    ImportAction("KORBAS", foundName.c_str(), nullptr, foundName.c_str(), foundModel, "", action.motions,
                  action.sounds, action.leds);
     LinkAction(foundName.c_str(), action.motions, action.sounds, action.leds, nextSystemNumber);
     BuiltinActions->Add(names.c_str(), nextSystemNumber);
@@ -204,6 +205,9 @@ int RunBuild() {
 }
 
 int RunCompiler(int argc, const char* const* argv) {
+  // The lists sit above the import code, which is handed their lookup here, so
+  // every caller of the compiler gets the same program.
+  LookupBuiltinNumber = LookupActionNumber;
   RunStartup(argc, argv);
   return RunBuild();
 }

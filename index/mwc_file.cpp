@@ -472,14 +472,20 @@ bool MwcFile::RemoveChunk(int32_t mwcid) {
     use.chunks.erase(at);
     if (use.chunks.empty()) recordNames.erase(found);
   }
-  std::vector<uint64_t>& sameId = chunkById[chunk->MWCID];
-  sameId.erase(std::lower_bound(sameId.begin(), sameId.end(), serial));
-  if (sameId.empty()) chunkById.erase(chunk->MWCID);
+  EraseChunkAt(position);
+  return true;
+}
 
-  totalEntryCount -= chunk->entryCount();
+void MwcFile::EraseChunkAt(int32_t position) {
+  const MwcChunk& chunk = *chunks[size_t(position)];
+  uint64_t serial = chunkSerials[size_t(position)];
+  std::vector<uint64_t>& sameId = chunkById[chunk.MWCID];
+  sameId.erase(std::lower_bound(sameId.begin(), sameId.end(), serial));
+  if (sameId.empty()) chunkById.erase(chunk.MWCID);
+
+  totalEntryCount -= chunk.entryCount();
   chunks.erase(chunks.begin() + position);
   chunkSerials.erase(chunkSerials.begin() + position);
-  return true;
 }
 
 bool MwcFile::ConvertChunk(int32_t mwcid, const char* model) {
@@ -497,11 +503,11 @@ bool MwcFile::ConvertChunk(int32_t mwcid, const char* model,
   if (chunk == nullptr) return false;
   for (const std::unique_ptr<MwcEntry>& entry : chunk->entries) {
     if (!converted.insert(entry->name).second) continue;
-    int32_t motion = MotionArchive.FindRecord(entry->name);
-    if (motion >= 0) {
-      DataElement* element = MotionArchive.Element(motion);
-      if (!element->convert(model) && element->kind() == 1) failedMotions.push_back(entry->name);
-    }
+    // Through the archive, so that its lookup by content sees the converted motion.
+    bool playable = true;
+    if (MotionArchive.ConvertRecord(entry->name, model, &playable) && !playable &&
+        MotionArchive.Element(MotionArchive.FindRecord(entry->name))->kind() == kKindMotion)
+      failedMotions.push_back(entry->name);
     AudioArchive.ConvertRecord(entry->name, model);
     LedArchive.ConvertRecord(entry->name, model);
   }
@@ -513,6 +519,7 @@ int32_t MwcFile::RemoveEntriesNaming(const char* recordName) {
   auto found = recordNames.find(recordName);
   if (found == recordNames.end()) return 0;
   int32_t removed = 0;
+  std::vector<int32_t> emptied;
   for (const auto& holder : found->second.chunks) {
     int32_t position = PositionOfSerial(holder.first);
     if (position < 0) continue;
@@ -522,9 +529,14 @@ int32_t MwcFile::RemoveEntriesNaming(const char* recordName) {
     });
     removed += int32_t(entries.end() - kept);
     entries.erase(kept, entries.end());
+    if (entries.empty()) emptied.push_back(position);
   }
   totalEntryCount -= removed;
   recordNames.erase(found);
+  // A chunk left without entries goes, as an action linked without elements has
+  // none; later positions first, so the earlier ones stay where they are.
+  std::sort(emptied.begin(), emptied.end());
+  for (auto at = emptied.rbegin(); at != emptied.rend(); ++at) EraseChunkAt(*at);
   return removed;
 }
 

@@ -68,7 +68,8 @@ class MwcFile {
   // once. Motions the target cannot play are added to `failedMotions`.
   bool ConvertChunk(int32_t mwcid, const char* model, std::unordered_set<std::string>& converted,
                     std::vector<std::string>& failedMotions);
-  // Removes every entry, in every chunk, that names the record; returns how many.
+  // Removes every entry, in every chunk, that names the record, and the chunks left
+  // without entries; returns how many entries.
   int32_t RemoveEntriesNaming(const char* recordName);
 
   int32_t ChunkCount() const { return int32_t(chunks.size()); }
@@ -87,6 +88,8 @@ class MwcFile {
     int32_t uses = 0;  // entries naming it, over all chunks
   };
   void AppendChunk(std::unique_ptr<MwcChunk> chunk);
+  // Drops the chunk at `position` from the chunk list and the lookup by MWCID.
+  void EraseChunkAt(int32_t position);
   void NoteEntry(uint64_t serial, const MwcEntry& entry) const;
   void BuildLookups() const;
   void InvalidateLookups() { lookupsValid = false; }

@@ -43,6 +43,8 @@ extern int32_t userActionCount;
 
 constexpr int32_t kFirstUserNumber = 24001;
 constexpr int32_t kFirstSystemNumber = 29001;
+// User actions are numbered below the system range.
+constexpr int32_t kMaxUserActions = kFirstSystemNumber - kFirstUserNumber;
 
 // Defaults for the options and start values for the counters.
 void ResetBuildOptions();

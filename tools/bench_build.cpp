@@ -16,6 +16,7 @@
 
 #include "motion/joint_tables.h"
 #include "motion/motion_data.h"
+#include "support/build_options.h"
 #include "support/bytes.h"
 #include "tests/support/led_builder.h"
 
@@ -127,6 +128,11 @@ int main(int argc, char** argv) {
   }
   const std::string compiler = fs::absolute(argv[1]).string();
   const int32_t count = argc > 3 ? std::atoi(argv[3]) : 2000;
+  // A build takes at most this many user actions; more would only time its refusal.
+  if (count < 1 || count > kMaxUserActions) {
+    std::fprintf(stderr, "N must be 1 to %d\n", kMaxUserActions);
+    return 2;
+  }
   char pattern[] = "/tmp/vortanex-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const fs::path work = pattern;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "index/mwc_file.h"
 #include "index/mwc_records.h"
 #include "led/led_data.h"
 #include "motion/motion_data.h"
@@ -210,7 +211,8 @@ TEST_F(OdaArchiveTest, LookupsMatchASearchInOrder) {
 
 // Motions, sounds and LED patterns are looked up by a fingerprint of their content;
 // the answer must stay the one a search in index order gives, also after records
-// were converted, removed or written.
+// were converted (alone or as the index converts an action's records), removed,
+// linked again under another name or written.
 TEST_F(OdaArchiveTest, EqualElementsFoundByContentAsBySearch) {
   constexpr uint32_t kSeed = 77;
   SCOPED_TRACE(testing::Message() << "seed " << kSeed);
@@ -241,23 +243,57 @@ TEST_F(OdaArchiveTest, EqualElementsFoundByContentAsBySearch) {
     led->LoadImage("T.MID", file.data(), int32_t(file.size()));
     return led;
   };
+  auto fromBytes = [](int kind, const std::vector<uint8_t>& bytes) -> DataElement* {
+    const int32_t size = int32_t(bytes.size());
+    if (kind == 0) {
+      auto* motion = new MotionData;
+      motion->LoadImage("again", bytes.data(), size);
+      return motion;
+    }
+    if (kind == 1) {
+      auto* sound = new SoundData;
+      sound->CopyData("", bytes.data(), size);
+      return sound;
+    }
+    auto* led = new LedData;
+    led->LoadImage("again", bytes.data(), size);
+    return led;
+  };
   for (int kind = 0; kind < 3; ++kind) {
     SCOPED_TRACE(kind);
-    OdaArchive archive;
+    ResetArchives();
+    OdaArchive& archive = kind == 0 ? MotionArchive : kind == 1 ? AudioArchive : LedArchive;
+    // One chunk per record added, its MWCID the step that added it.
+    MwcFile index;
     for (int step = 0; step < 1000; ++step) {
       std::string name = "r" + std::to_string(random() % 200);
-      uint32_t action = random() % 10;
+      uint32_t action = random() % 12;
       if (action == 0) {
         archive.RemoveRecord(name.c_str());
       } else if (action == 1) {
         // A motion made for the ERS-220 changes when taken to the ERS-210.
         archive.ConvertRecord(name.c_str(), "220");
       } else if (action == 2) {
+        index.ConvertChunk(index.FindIdByRecordName(name.c_str()), "220");
+      } else if (action == 3) {
         archive.BuildImage();
+      } else if (action == 4) {
+        // Linked again under another name: the old record goes, its content stays.
+        int32_t at = archive.FindRecord(name.c_str());
+        if (at >= 0) {
+          std::vector<uint8_t> bytes;
+          archive.Element(at)->write(bytes);
+          DataElement* element = fromBytes(kind, bytes);
+          element->source = &sources[size_t(step)];
+          archive.RemoveRecord(name.c_str());
+          std::string renamed = "r" + std::to_string(random() % 200);
+          archive.AddRecord(renamed.c_str(), element);
+        }
       } else {
         DataElement* element = makeElement(kind);
         element->source = &sources[size_t(step)];
         archive.AddRecord(name.c_str(), element);
+        index.AddEntry(element, index.AddChunk(step, 1), 0x1010, name.c_str());
       }
       std::unique_ptr<DataElement> candidate(makeElement(kind));
       if (random() % 2 == 0) candidate->convert("220");

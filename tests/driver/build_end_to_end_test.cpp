@@ -328,6 +328,39 @@ TEST_F(BuildEndToEndTest, MotionsEmptiedByConversionAreDropped) {
   EXPECT_EQ(std::string("l_stand#stand_mtn24001b"), motions.substr(68, 23));
 }
 
+// A 210 motion of mouth and tail only, which the 220 cannot play, in an action of
+// its own: whether the build converts it or the folder is converted while it
+// loads, the action keeps its name and number and has no chunk left.
+TEST_F(BuildEndToEndTest, ActionWhoseOnlyMotionIsDroppedHasNoChunk) {
+  MakeHostDir(dir.File("KORBAS/220"));
+  WriteHostFile(dir.File("KORBAS/220/ACTION.EXT"), "WALK\t\t501\t0\tWALK\r\n");
+  testing_support::OmtnImage image;
+  image.joints = testing_support::JointNamesFor(210, {7, 22});
+  image.keyframes = {{1, 0, 0}, {10, 100000, 100000}};
+  WriteHostFile(dir.File("d/gape.mtn"), testing_support::BuildOmtn(image));
+  WriteHostFile(dir.File("d/gape.uac"), "ACTION Gape\r\nMOTION gape.mtn\r\n");
+  WriteHostFile(dir.File("d/hello.uac"), "ACTION Hello\r\nSOUND hello.wav\r\n");
+  const struct {
+    const char* label;
+    const char* arguments;
+  } kCases[] = {
+      {"converted by the build", "220 -CSV -OUTDIR out d"},
+      {"converted while loading", "220 -CSV -OUTDIR out -CONVERT 210 d"},
+  };
+  MakeHostDir(dir.File("out"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::string messages;
+    ClearOutputs();
+    ASSERT_FALSE(RunInProcess(c.arguments, &messages)) << messages;
+    std::map<std::string, std::string> files = Outputs();
+    EXPECT_EQ(CsvLine(24002, "0x2010", "snd24002"), files["ERS-220.CSV"]);
+    EXPECT_EQ(std::string(MwcBytes({{24002, {{0x2010, "snd24002"}}}})), files["ERS-220.MWC"]);
+    EXPECT_NE(std::string::npos, files["ACTION.CFG"].find("Gape\t24001\t0\tGape\r\n")) << files["ACTION.CFG"];
+    EXPECT_EQ(OdaBytes({}), files["MOTION.ODA"]);
+  }
+}
+
 // A -CONVERT folder of two binary records, an OACT and an OATN one: both are
 // loaded, each with the element files of that folder, before the action folder
 // of the command line. Made for the 220, both motions are converted while the

@@ -3,6 +3,8 @@
 // that cannot be opened or read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -197,6 +199,48 @@ TEST_F(BuildRunTest, MissingRequiredActionsWriteNothing) {
   ASSERT_GE(output.size(), tail.size());
   EXPECT_EQ(tail, output.substr(output.size() - tail.size()));
   EXPECT_TRUE(OutFiles().empty());
+}
+
+// User actions are numbered 24001 to 29000, below the system and imported actions:
+// a 5000th new name still fits, and so does a replacement, which needs no number;
+// the 5001st new name stops the run before any output is touched.
+TEST_F(BuildRunTest, UserNumbersStopBelowTheSystemRange) {
+  std::filesystem::remove(dir.File("d/wave.uac"));
+  for (int i = 1; i <= kMaxUserActions; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A%05d", i);
+    WriteHostFile(dir.File("d/" + std::string(name) + ".uac"), "ACTION " + std::string(name) + "\r\n");
+  }
+  // Sorted last, so the replacement comes when every number is taken.
+  WriteHostFile(dir.File("d/z.uac"), "ACTION A00001\r\n");
+  std::string output;
+  ASSERT_TRUE(Run({}, &output)) << output;
+  const std::map<std::string, std::string> before = OutFiles();
+  const std::string& list = before.at("ACTION.CFG");
+  EXPECT_NE(std::string::npos, list.find("A05000\t29000\t0\tA05000\r\n"));
+  EXPECT_EQ(std::string::npos, list.find("\t29001\t")) << "no user action in the system range";
+  EXPECT_EQ(size_t(kMaxUserActions), size_t(std::count(list.begin(), list.end(), '\n')));
+
+  WriteHostFile(dir.File("d/B.uac"), "ACTION B\r\n");
+  EXPECT_FALSE(Run({}, &output));
+  const std::string tail = "ERROR!  Too many user actions (at most 5000).  Halted.\n\n";
+  ASSERT_GE(output.size(), tail.size());
+  EXPECT_EQ(tail, output.substr(output.size() - tail.size())) << output.substr(output.size() - 200);
+  EXPECT_TRUE(OutFiles() == before);
+}
+
+// The messages of an import name the required action, not the list it came from:
+// a list entry with a negative number counts as found, and the import then finds
+// no number for it.
+TEST_F(BuildRunTest, ImportMessagesNameTheRequiredAction) {
+  MakeHostDir(dir.File("KORBAS/220"));
+  WriteHostFile(dir.File("KORBAS/220/ACTION.EXT"), "BOW\t-5\t0\tBOW\r\n");
+  WriteHostFile(dir.File("KORBAS/ACTION.REQ"), "WALK\r\nBOW\r\n");
+  std::string output;
+  ASSERT_TRUE(Run({}, &output)) << output;
+  EXPECT_NE(std::string::npos, output.find("\nERROR in 'BOW', line 0!  Unable to find MWCID for 220 action 'BOW'\n"))
+      << output;
+  EXPECT_NE(std::string::npos, ReadHostFile(dir.File("out/ACTION.EXT")).find("BOW\t29001\t"));
 }
 
 // The previous build survives every failed write, close, rename and delete.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -13,12 +14,15 @@
 
 #include "element/data_element.h"
 #include "archive/oda_archive.h"
+#include "motion/motion_convert.h"
+#include "motion/motion_data.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
 #include "support/bytes.h"
 #include "support/messages.h"
 #include "tests/support/byte_surgery.h"
 #include "tests/support/element_double.h"
+#include "tests/support/motion_builder.h"
 #include "tests/support/mwc_builder.h"
 #include "tests/support/test_helpers.h"
 
@@ -494,6 +498,45 @@ TEST_F(MwcFileTest, PhaseConversionConvertsSharedRecordsOnceAndNamesFailedMotion
   // Removing every entry of a shared record leaves both chunks without it.
   EXPECT_EQ(2, index.RemoveEntriesNaming("l"));
   EXPECT_EQ(1, index.GetChunk(7)->entryCount());
+  // Chunks left without entries go; the others keep their order and lookups.
+  index.AddEntry(nullptr, index.AddChunk(9, 1), 0x2010, "s");
+  EXPECT_EQ(2, index.RemoveEntriesNaming("m"));
+  EXPECT_EQ(1, index.ChunkCount());
+  EXPECT_EQ(nullptr, index.GetChunk(7));
+  EXPECT_EQ(nullptr, index.GetChunk(8));
+  EXPECT_EQ(0, index.FindChunkIndex(9));
+  EXPECT_EQ(9, index.FindIdByRecordName("s"));
+  EXPECT_EQ(1, index.totalEntryCount);
+}
+
+// A motion converted with its action is found by content afterwards, as a search of
+// the archive in order finds it: a motion equal to the converted one shares it.
+TEST_F(MwcFileTest, ConvertedMotionIsSharedAfterwards) {
+  BuildOptions.platformName = "210";
+  BuildOptions.platformNumber = 210;
+  auto makeMotion = [] {
+    auto* motion = new MotionData;
+    testing_support::FillMotion(*motion, "a_stand#stand_bow", 220, {10, 13}, {{0, 1, 2}, {20, 10, -10}});
+    motion->designCode = "DRX-900";
+    // Signed by the converter already, so converting keeps the size the index
+    // entry holds and only the content changes.
+    motion->makerName = kConvertedMotionMaker;
+    return motion;
+  };
+  MwcEntry source;
+  MotionData* archived = makeMotion();
+  archived->source = &source;
+  MotionArchive.AddRecord("bow", archived);
+  MwcFile index;
+  index.AddEntry(archived, index.AddChunk(24001, 1), 0x1010, "bow");
+  std::unique_ptr<MotionData> candidate(makeMotion());
+  ASSERT_EQ(&source, MotionArchive.FindEqualRecord(candidate.get()));
+
+  ASSERT_TRUE(index.ConvertChunk(24001, "220"));
+  EXPECT_EQ(nullptr, MotionArchive.FindEqualRecord(candidate.get()));
+  ASSERT_TRUE(candidate->convert("220"));
+  ASSERT_TRUE(archived->equals(candidate.get()));
+  EXPECT_EQ(&source, MotionArchive.FindEqualRecord(candidate.get()));
 }
 
 TEST_F(MwcFileTest, LookupsMatchAPlainScanOnLargeIndexes) {
