@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,11 +50,10 @@ class BuildExamplesTest : public testing::Test {
     MakeHostDir(dir.File("out"));
   }
   // The compiler run in-process from the temporary folder, its output into "out".
-  std::string Run(const std::string& arguments, bool* failed = nullptr) {
+  std::string Run(const std::string& arguments, bool* failed) {
     std::string output;
-    const bool ended = testing_support::RunCompilerInFolder(
-        dir.Path(), arguments + " -REFDIR " + kExamples + " -OUTDIR out", &output);
-    if (failed != nullptr) *failed = ended;
+    *failed = testing_support::RunCompilerInFolder(dir.Path(), arguments + " -REFDIR " + kExamples + " -OUTDIR out",
+                                                   &output);
     return output;
   }
   std::string Out(const std::string& name) const { return ReadHostFile(dir.File("out/" + name)); }
