@@ -87,7 +87,7 @@ void ShowInvalid(const char* baseName) {
 // then not read: the action ends nameless and empty, as a script's does.
 bool RefuseBlankName(const char* baseName, ActionDef& action) {
   if (!ActionNameHasBlank(action.name)) return false;
-  ShowMessage("ERROR!  Action name in action file '%s' must not contain blanks.\n\n", baseName);
+  ShowError("Action name in action file '%s' must not contain blanks.\n", baseName);
   action.name.clear();
   return true;
 }
