@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "action/action_script.h"
 #include "led/led_data.h"
@@ -43,15 +44,14 @@ std::string FieldText(const uint8_t* p, int32_t field) {
   return CapText(std::string(reinterpret_cast<const char*>(p), size_t(n)));
 }
 
-std::string ItemText(const uint8_t* p, int32_t length) {
-  return CapText(std::string(reinterpret_cast<const char*>(p), size_t(length)));
-}
+// An OATN text has no terminator of its own, but like every text field it ends
+// at a zero byte.
+std::string ItemText(const uint8_t* p, int32_t length) { return FieldText(p, length); }
 
-// Reads a package member for an element; false when it is missing.
+// Reads a package member for an element; false when it is missing. The
+// element's own message reports a missing member, from a ZIP as from a folder.
 bool ReadPackageElement(const char* path, uint8_t** data, int32_t* size) {
-  *data = nullptr;
-  *size = 0;
-  if (RefPackage.ReadMember(0, path, data, size) >= 0) return true;
+  if (RefPackage.ReadMemberIfPresent(path, data, size) >= 0) return true;
   std::free(*data);
   *data = nullptr;
   return false;
@@ -83,7 +83,70 @@ void ShowInvalid(const char* baseName) {
   ShowMessage("ERROR!  Action file '%s' invalid.\n\n", baseName);
 }
 
+// A name with blanks would be two names in ACTION.CFG. The record's elements are
+// then not read: the action ends nameless and empty, as a script's does.
+bool RefuseBlankName(const char* baseName, ActionDef& action) {
+  if (!ActionNameHasBlank(action.name)) return false;
+  ShowError("Action name in action file '%s' must not contain blanks.\n", baseName);
+  action.name.clear();
+  return true;
+}
+
+// One element chunk of an OATN record, read before anything is loaded.
+struct OatnElement {
+  int32_t counter;
+  std::string name;
+  int32_t start;
+};
+
+// Walks the chunks for the name and the elements; false when the end chunk is
+// missing or a chunk or item runs past the data or its chunk.
+bool WalkOatn(const uint8_t* data, int32_t size, std::string& actionName,
+              std::vector<OatnElement>& elements) {
+  int32_t counter = 0;
+  int32_t pos = 4;
+  while (data != nullptr && pos < size) {
+    // A frame is checked whole before anything in it is used.
+    if (size - pos < kFrameHeader) return false;
+    int32_t length = GetU16LE(data + pos);
+    uint16_t type = GetU16LE(data + pos + 2);
+    if (type == kChunkEnd) return true;
+    int32_t body = pos + kFrameHeader;
+    if (length > size - body) return false;
+    int32_t end = body + length;
+    if (type == kChunkHeader || type == kChunkElement) {
+      std::string name;
+      int32_t start = 0;
+      for (int32_t item = body; item < end;) {
+        if (end - item < kFrameHeader) return false;
+        int32_t itemLength = GetU16LE(data + item);
+        uint16_t itemType = GetU16LE(data + item + 2);
+        const uint8_t* itemBody = data + item + kFrameHeader;
+        if (itemLength > end - item - kFrameHeader) return false;
+        if (type == kChunkHeader && itemType == kItemName) {
+          actionName = ItemText(itemBody, itemLength);
+        } else if (type == kChunkElement && itemType == kItemFileName) {
+          name = ItemText(itemBody, itemLength);
+        } else if (type == kChunkElement && itemType == kItemStart && itemLength == 4) {
+          start = int32_t(GetU32LE(itemBody));
+        }
+        item += kFrameHeader + itemLength;
+      }
+      if (type == kChunkElement) elements.push_back({counter++, name, start});
+    }
+    pos = end;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool ActionNameHasBlank(const std::string& name) {
+  for (char c : name) {
+    if (c == ' ' || (c >= 9 && c <= 13)) return true;
+  }
+  return false;
+}
 
 bool ImportChain::Contains(const char* path, bool fromPackage) const {
   for (const Link& link : files) {
@@ -162,10 +225,10 @@ LedData* LoadLedElement(const ElementOrigin& origin, const char* name, PtrArray<
 
 bool ReadOact(const char* baseName, const ElementOrigin& origin, const uint8_t* data,
               int32_t size, ActionDef& action) {
-  (void)baseName;
   action.name.clear();
   if (data == nullptr || size < kOactMinimumSize) return false;
   action.name = FieldText(data + kOactNameOffset, kOactNameField);
+  if (RefuseBlankName(baseName, action)) return false;
   std::string motion = FieldText(data + kOactMotionOffset, kOactFileField);
   std::string sound = FieldText(data + kOactSoundOffset, kOactFileField);
   std::string led = FieldText(data + kOactLedOffset, kOactFileField);
@@ -179,53 +242,15 @@ bool ReadOact(const char* baseName, const ElementOrigin& origin, const uint8_t* 
 bool ReadOatn(const char* baseName, const ElementOrigin& origin, const uint8_t* data,
               int32_t size, ActionDef& action) {
   action.name.clear();
-  int32_t counter = 0;
-  int32_t pos = 4;
-  while (data != nullptr && pos < size) {
-    // A frame is checked whole before anything in it is used.
-    if (size - pos < kFrameHeader) break;
-    int32_t length = GetU16LE(data + pos);
-    uint16_t type = GetU16LE(data + pos + 2);
-    if (type == kChunkEnd) return true;
-    int32_t body = pos + kFrameHeader;
-    if (length > size - body) break;
-    int32_t end = body + length;
-    if (type == kChunkHeader || type == kChunkElement) {
-      std::string name;
-      int32_t start = 0;
-      int32_t item = body;
-      bool broken = false;
-      while (item < end) {
-        if (end - item < kFrameHeader) {
-          broken = true;
-          break;
-        }
-        int32_t itemLength = GetU16LE(data + item);
-        uint16_t itemType = GetU16LE(data + item + 2);
-        const uint8_t* itemBody = data + item + kFrameHeader;
-        if (itemLength > end - item - kFrameHeader) {
-          broken = true;
-          break;
-        }
-        if (type == kChunkHeader && itemType == kItemName) {
-          action.name = ItemText(itemBody, itemLength);
-        } else if (type == kChunkElement && itemType == kItemFileName) {
-          name = ItemText(itemBody, itemLength);
-        } else if (type == kChunkElement && itemType == kItemStart && itemLength == 4) {
-          start = int32_t(GetU32LE(itemBody));
-        }
-        item += kFrameHeader + itemLength;
-      }
-      if (broken) break;
-      if (type == kChunkElement) {
-        AddRecordElement(counter, name, start, origin, action);
-        ++counter;
-      }
-    }
-    pos = end;
+  std::vector<OatnElement> elements;
+  const bool whole = WalkOatn(data, size, action.name, elements);
+  const bool refused = RefuseBlankName(baseName, action);
+  if (!refused) {
+    for (const OatnElement& element : elements)
+      AddRecordElement(element.counter, element.name, element.start, origin, action);
   }
-  ShowInvalid(baseName);
-  return false;
+  if (!whole) ShowInvalid(baseName);
+  return whole && !refused;
 }
 
 void LoadActionFile(const char* displayName, const char* fileName, const char* directory,

@@ -43,10 +43,15 @@ struct ImportChain {
 void LoadActionFile(const char* displayName, const char* fileName, const char* directory,
                     ActionDef& action, ImportChain* chain = nullptr);
 
+// True when the name holds a blank (space, tab, line end): such a name is
+// refused, since action lists separate names by blanks.
+bool ActionNameHasBlank(const std::string& name);
+
 bool ReadOact(const char* baseName, const ElementOrigin& origin, const uint8_t* data,
               int32_t size, ActionDef& action);
 // Returns false (after "Action file '%s' invalid.") when the end chunk is missing
-// or a chunk or item runs past the data or its chunk; what was read stays.
+// or a chunk or item runs past the data or its chunk; what was read stays. Both
+// readers refuse a name with blanks and then read no element.
 bool ReadOatn(const char* baseName, const ElementOrigin& origin, const uint8_t* data,
               int32_t size, ActionDef& action);
 

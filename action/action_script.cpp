@@ -47,13 +47,6 @@ bool IsModelWord(const std::string& word) {
   return false;
 }
 
-bool HasBlank(const std::string& text) {
-  for (char c : text) {
-    if (c == ' ' || (c >= 9 && c <= 13)) return true;
-  }
-  return false;
-}
-
 template <class T>
 bool SetRepeatCount(ScriptState& state, PtrArray<T>& list, const char* missing,
                     const char* expecting) {
@@ -104,7 +97,13 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
   action.name.clear();
   int32_t offset = 0;
   std::string keyword;
-  std::string word;
+  // One buffer per kind of word, empty once per script: a statement that gives
+  // no word uses the word its kind had last.
+  std::string motionWord;
+  std::string ledWord;
+  std::string soundWord;
+  std::string modelWord;
+  std::string sourceWord;
   while (text != nullptr && offset < size) {
     if (ReadScriptLine(state, text, offset, size) == 0) continue;
     keyword.clear();
@@ -118,31 +117,32 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
       ScriptError(state, "Action name must appear first");
       return false;
     }
-    word.clear();
     switch (code) {
-      case kStatementName:
+      case kStatementName: {
         if (!action.name.empty()) {
           ScriptError(state, "Action name already defined");
           return false;
         }
-        NextWord(state, word);
+        std::string name;
+        NextWord(state, name);
         // ACTION.CFG separates names from numbers by blanks.
-        if (HasBlank(word)) {
+        if (ActionNameHasBlank(name)) {
           ScriptError(state, "Action name must not contain blanks");
           return false;
         }
-        action.name = word;
+        action.name = name;
         break;
+      }
       case kStatementMotion:
         if (action.motions.count != 0) {
           ScriptError(state, "Action MOTION already defined");
           return false;
         }
-        NextWord(state, word);
-        if (SameText(word.c_str(), "NEW")) {
+        NextWord(state, motionWord);
+        if (SameText(motionWord.c_str(), "NEW")) {
           AddNewMotion(action.motions);
         } else {
-          LoadMotionElement(base, word.c_str(), action.motions);
+          LoadMotionElement(base, motionWord.c_str(), action.motions);
         }
         break;
       case kStatementLed:
@@ -150,12 +150,12 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
           ScriptError(state, "Action LED already defined");
           return false;
         }
-        NextWord(state, word);
-        if (SameText(word.c_str(), "NEW")) {
+        NextWord(state, ledWord);
+        if (SameText(ledWord.c_str(), "NEW")) {
           // A usable empty pattern, so LED_ statements and the archive have a file to work on.
           AddNewLed(action.leds)->MakeEmpty();
         } else {
-          LoadLedElement(base, word.c_str(), action.leds);
+          LoadLedElement(base, ledWord.c_str(), action.leds);
         }
         break;
       case kStatementSound:
@@ -163,33 +163,32 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
           ScriptError(state, "Action SOUND already defined");
           return false;
         }
-        NextWord(state, word);
-        if (SameText(word.c_str(), "NEW")) {
+        NextWord(state, soundWord);
+        if (SameText(soundWord.c_str(), "NEW")) {
           ScriptError(state, "Cannot create new action sound.");
           return false;
         }
-        LoadSoundElement(base, word.c_str(), action.sounds);
+        LoadSoundElement(base, soundWord.c_str(), action.sounds);
         break;
       case kStatementSource: {
         if (action.motions.count != 0 || action.sounds.count != 0 || action.leds.count != 0) {
           ScriptError(state, "Action source already defined");
           return false;
         }
-        std::string model;
-        NextWord(state, model);
-        if (!IsModelWord(model)) {
+        NextWord(state, modelWord);
+        if (!IsModelWord(modelWord)) {
           ScriptError(state,
                       FormatText("Expecting valid platform number (%s)", "210, 220, or 310"));
           return false;
         }
-        NextWord(state, word);
+        NextWord(state, sourceWord);
         const std::string name = action.name;
         ImportContext context;
         context.caller = &state;
         context.chain = chain;
         context.fromPackage = base.fromPackage;
         ImportAction(state.fileName.c_str(), state.fileName.c_str(), base.baseDirectory.c_str(),
-                     name.c_str(), model.c_str(), word.c_str(), action.motions, action.sounds,
+                     name.c_str(), modelWord.c_str(), sourceWord.c_str(), action.motions, action.sounds,
                      action.leds, &context);
         if (context.refused) return false;
         break;

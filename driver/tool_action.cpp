@@ -29,8 +29,16 @@ int ShowActionUsage() {
       "  Loads FILE (an OACT or OATN record, or a script) for the model MODEL (210,\n"
       "  220 or 310) and prints the build's messages, then name=NAME and one line per\n"
       "  element: motion<TAB>NAME<TAB>KEYFRAMES, sound<TAB>WAVE|MIDI<TAB>START,\n"
-      "  led<TAB>EVENTS<TAB>END_TICK. KORBAS is looked for as the compiler does.\n");
+      "  led<TAB>EVENTS<TAB>END_TICK. KORBAS is looked for as the compiler does, and\n"
+      "  only when the file takes a built-in action (FROM MODEL without a file).\n");
   return 1;
+}
+
+// Only FROM of a built-in action needs the package, and it asks for the action's
+// number first: a file that needs none is checked anywhere, outside a project too.
+int32_t LookupNumberInPackage(const char* member, const char* name) {
+  if (!RefPackage.isDirectory && !RefPackage.hasArchive) LocateRefPackage();
+  return LookupActionNumber(member, name);
 }
 
 }  // namespace
@@ -59,8 +67,7 @@ int RunActionCommand(int argc, const char* const* argv) {
   BuildOptions.platformName = model;
   BuildOptions.platformNumber = std::atoi(model.c_str());
   BuildOptions.refDir = refDir;
-  LocateRefPackage();
-  LookupBuiltinNumber = LookupActionNumber;
+  LookupBuiltinNumber = LookupNumberInPackage;
 
   ToBackslashes(file);
   // The copies matter: both helpers answer in static buffers.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "element/script_lexer.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/script_statements.h"
 #include "motion/joint_tables.h"
 #include "motion/motion_command_table.h"
 #include "motion/motion_data.h"
@@ -15,13 +15,6 @@
 #include "tests/support/motion_builder.h"
 
 namespace {
-
-struct Motions {
-  PtrArray<MotionData> list;
-  ~Motions() {
-    for (int32_t i = 0; i < list.count; ++i) delete list.Get(i);
-  }
-};
 
 void FillSmallMotion(MotionData& motion) {
   std::vector<int32_t> ids;
@@ -35,31 +28,15 @@ void FillSmallMotion(MotionData& motion) {
   testing_support::FillMotion(motion, "a_stand#stand_fuzz", 210, ids, frames);
 }
 
-void RunStatement(ScriptState& state, PtrArray<MotionData>& motions) {
-  std::string keyword;
-  if (!NextWord(state, keyword)) return;
-  MotionCommand command = FindMotionCommand(keyword.c_str());
-  if (command == nullptr || motions.count == 0) return;
-  command(motions, state);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetBuildOptions();
   BuildOptions.platformName = "210";
   BuildOptions.platformNumber = 210;
-  Motions action;
-  bool refused = fuzz_support::RunGuarded([&] {
-    FillSmallMotion(*AddNewMotion(action.list));
-    ScriptState state;
-    state.fileName = "FUZZ.UAC";
-    int32_t offset = 0;
-    while (offset < int32_t(size)) {
-      ReadScriptLine(state, data, offset, int32_t(size));
-      RunStatement(state, action.list);
-    }
-  });
+  fuzz_support::OwnedList<MotionData> action;
+  FillSmallMotion(*AddNewMotion(action.list));
+  bool refused = fuzz_support::RunScriptStatements(data, size, 0, action.list, FindMotionCommand);
   // A refused script ends the run in the program, with nothing written.
   if (refused) return 0;
   for (int32_t i = 0; i < action.list.count; ++i) {

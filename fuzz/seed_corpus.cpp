@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "archive/oda_archive.h"
+#include "driver/command_line.h"
 #include "index/mwc_file.h"
+#include "led/led_command_table.h"
+#include "led/led_commands.h"
 #include "motion/joint_tables.h"
 #include "motion/motion_command_table.h"
 #include "motion/motion_data.h"
@@ -182,6 +185,52 @@ void ScriptSeeds() {
   WriteDictionary("motion_script", words);
 }
 
+// LED_ statements: the first byte picks the model (210, 220, 310 by its value
+// modulo 3), the rest is script text.
+void LedScriptSeeds() {
+  const struct { char model; const char* name; const char* text; } kSeeds[] = {
+      {0, "set_210.uac", "LED_SET 10 -210eye1r 255\nLED_SET 0 -210mad 128 -210mode 1\n"
+                         "LED_SET 32 -210tail2 7 # past the end\nLED_DUMP\n"},
+      {1, "set_220.uac", "LED_SET 0 -220mad 128\nLED_SET 1 -220headlight 1\n"
+                         "LED_SET 5 -220visor3 255 -220tailfan6 9\n"},
+      {2, "set_310.uac", "LED_SET 0 -310happy 255\nLED_MIRROR\nLED_SET 3 -310hornb 2\n"},
+      {0, "mirror.uac", "LED_MIRROR -START 5 -STOP 20\nLED_MIRROR -start 100 -stop 200\n"
+                        "LED_MIRROR -START -1\nLED_DUMP\n"},
+      {1, "errors.uac", "LED_SET\nLED_SET soon -220mad 1\nLED_SET -3 -220mad 1\n"
+                        "LED_SET 5 -210nose 1\nLED_MIRROR -FOO\nLED_MIRROR -START x\n"
+                        "LED_SET 5 -220mad 2 -220visor1\nLED_SET 2147483647 -220mad 1\n"},
+  };
+  for (const auto& seed : kSeeds) {
+    WriteSeed("led_script", seed.name, FromText(std::string(1, seed.model) + seed.text));
+  }
+  std::vector<std::string> words;
+  for (const OptionEntry* row = kLedCommandKeywords; row->name[0] != '\0'; ++row)
+    words.push_back(row->name);
+  for (const OptionEntry* row = kLedSetOptions; row->name[0] != '\0'; ++row)
+    words.push_back(row->name);
+  for (const char* word : {"-START", "-STOP"}) words.push_back(word);
+  WriteDictionary("led_script", words);
+}
+
+// `#default` files: every option, quotes around blanks, folders, refusals.
+void DefaultFileSeeds() {
+  WriteSeed("default_file", "options.txt",
+            FromText("-CSV\r\n\r\n   \r\n\"sub dir\" -o out\r\n-NOOPT\n-A -V -T -NB\n"
+                     "-REFDIR ..\\ref _all -RCODE -F\n"));
+  WriteSeed("default_file", "convert.txt",
+            FromText("-CONVERT 220 from220\n-CV 310 \"old actions\" sub\\dir /abs\n-ao\n"));
+  WriteSeed("default_file", "refused.txt", FromText("-A\n\n   \n-OUTDIR\n"));
+  WriteSeed("default_file", "both_only.txt", FromText("-AO\r\n-UO\r\n"));
+  WriteSeed("default_file", "unknown.txt", FromText("-V\n-bogus\n"));
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "d" + std::to_string(i) + " ";
+  WriteSeed("default_file", "long_line.txt", FromText(many + "\n" + std::string(1100, 'x') + "\n-CSV"));
+  std::vector<std::string> words;
+  for (const OptionEntry* row = kOptionTable; row->name[0] != '\0'; ++row) words.push_back(row->name);
+  for (const char* word : {"210", "220", "310", "\\\"", " ", "\\\\", "..\\\\"}) words.push_back(word);
+  WriteDictionary("default_file", words);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,5 +248,7 @@ int main(int argc, char** argv) {
   ActionListSeeds();
   PackageSeeds();
   ScriptSeeds();
+  LedScriptSeeds();
+  DefaultFileSeeds();
   return 0;
 }

@@ -16,6 +16,8 @@ namespace {
 constexpr uint32_t kDefaultMotionType = 0x1010;
 constexpr uint32_t kDefaultSoundType = 0x2010;
 constexpr int kPartCodeSlots = 33;
+// The last element position whose letter 'a' + position is printable ('~').
+constexpr int32_t kLastLetterPosition = '~' - 'a';
 
 bool RecordNameTaken(const std::string& name) {
   if (MotionArchive.FindRecord(name.c_str()) >= 0) return true;
@@ -46,12 +48,13 @@ MwcEntry* SharedRecord(const OdaArchive& archive, const DataElement* element) {
 std::string MakeRecordName(const std::string& head, const char* kindText, int32_t mwcid,
                            int32_t position) {
   std::string tail = kindText + std::to_string(mwcid);
-  // Letters b to z for the second to the 26th element; later ones count on after
-  // a z, since the letter arithmetic would run out of letters and at last into a
-  // zero byte that ends the name early.
-  if (position >= 1 && position <= 25)
+  // 'a' + position from the second element on, while that is a printable
+  // character (up to '~'); later ones count on after a z, since the character
+  // arithmetic would run into control codes and at last a zero byte that ends
+  // the name early.
+  if (position >= 1 && position <= kLastLetterPosition)
     tail += char('a' + position);
-  else if (position > 25)
+  else if (position > kLastLetterPosition)
     tail += "z" + std::to_string(position);
   for (int32_t copy = 1;; ++copy) {
     std::string suffix = copy == 1 ? tail : tail + "_" + std::to_string(copy);

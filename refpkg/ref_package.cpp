@@ -320,6 +320,16 @@ int32_t ReferencePackage::ReadMember(int32_t start, const char* name, uint8_t** 
   return ReadZipMember(start, name, data, size);
 }
 
+int32_t ReferencePackage::ReadMemberIfPresent(const char* name, uint8_t** data, int32_t* size) {
+  *data = nullptr;
+  *size = 0;
+  if (!isDirectory && hasArchive && name[0] != '\0' && archiveBytes.size() >= kLocalHeaderSize) {
+    BuildIndex();
+    if (nameIndex_.find(FoldName(name, std::strlen(name))) == nameIndex_.end()) return -2;
+  }
+  return ReadMember(0, name, data, size);
+}
+
 void ReferencePackage::ReadRequiredMember(const char* name, uint8_t** data, int32_t* size) {
   int32_t result = ReadMember(0, name, data, size);
   if (result >= 0) return;

@@ -25,6 +25,10 @@ class ReferencePackage {
   // frees. For a ZIP: the offset behind the member, or -1 after a printed reason.
   // For a folder: the file's size, or silently -2 (no such file) or -3 (short read).
   int32_t ReadMember(int32_t start, const char* name, uint8_t** data, int32_t* size);
+  // As ReadMember from the first member, except that a missing member prints
+  // nothing in either form and gives -2, as a folder's missing file does, so
+  // that the caller's own message is the only one.
+  int32_t ReadMemberIfPresent(const char* name, uint8_t** data, int32_t* size);
   // Reads a member the build cannot go on without; a failure ends the run. A
   // package folder reports nothing itself, so its missing files are named here.
   void ReadRequiredMember(const char* name, uint8_t** data, int32_t* size);

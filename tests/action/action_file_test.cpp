@@ -123,6 +123,10 @@ TEST_F(ActionFileTest, OatnElementChunksCountInOrder) {
       {"other chunk types skipped",
        OatnBuilder().Chunk(0x0200, Frame(0x0102, TextBytes("x"))).Header("A").Element("walk.mtn").End().Build(),
        1, 0, 0},
+      {"a file name ending at its first zero byte names nothing, and still counts",
+       OatnBuilder().Header(std::string("A\0old", 5)).Element(std::string("\0", 1))
+           .Element(std::string("tune.mid\0x", 10)).End().Build(),
+       0, 1, 0},
       {"a start item of another length is skipped",
        OatnBuilder()
            .Header("A")
@@ -160,6 +164,48 @@ TEST_F(ActionFileTest, OatnLaterNameReplacesEarlierAndLongNamesAreCut) {
   image.size = 2128;
   ASSERT_FALSE(Load("O.ACT", BuildOact(image)));
   EXPECT_EQ(std::string(255, 'o'), action.name);
+}
+
+// A name with blanks would list two actions; the record's elements are not read,
+// so the action ends nameless and empty, as a script with such a name does.
+TEST_F(ActionFileTest, NamesWithBlanksAreRefusedAndNoElementIsRead) {
+  OactImage image;
+  image.motion = "walk.mtn";
+  image.sound = "hello.wav";
+  image.led = "blink.led";
+  const auto oatn = [](const std::string& name) {
+    return OatnBuilder().Element("walk.mtn").Header(name).Element("hello.wav").End().Build();
+  };
+  const auto oact = [&image](const std::string& name) {
+    image.name = name;
+    return BuildOact(image);
+  };
+  const std::string refused = "ERROR!  Action name in action file 'B.ACT' must not contain blanks.\n\n";
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::string printed;
+  } kCases[] = {
+      {"OACT", oact("two words"), refused},
+      {"OACT with a tab", oact("two\twords"), refused},
+      {"OATN", oatn("two words"), refused},
+      {"OATN, a later name without blanks", OatnBuilder().Header("two words").Header("one").End().Build(), ""},
+      {"OATN without its end", OatnBuilder().Header("a b").Element("walk.mtn").Build(),
+       refused + Invalid("B.ACT")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(Load("B.ACT", c.bytes));
+    EXPECT_EQ(c.printed, output);
+    if (c.printed.empty()) {
+      EXPECT_EQ("one", action.name);
+      continue;
+    }
+    EXPECT_EQ("", action.name);
+    EXPECT_EQ(0, action.motions.count);
+    EXPECT_EQ(0, action.sounds.count);
+    EXPECT_EQ(0, action.leds.count);
+  }
 }
 
 TEST_F(ActionFileTest, DamagedOatnKeepsWhatWasReadAndSaysSo) {
@@ -239,8 +285,13 @@ TEST_F(ActionFileTest, PackageActionsReadTheirElementsFromThePackage) {
   image.sound = "hello.wav";
   image.led = "blink.led";
   image.soundStart = 3;
+  OactImage gone = image;
+  gone.motion.clear();
+  gone.sound = "gone.wav";
+  gone.led = "gone.led";
   std::vector<ZipMember> members = {
       {"210/SYS.ACT", BuildOact(image)},
+      {"210/GONE.ACT", BuildOact(gone)},
       {"210/walk.mtn", ElementMotionBytes(), 8},
       {"210/hello.wav", ElementWaveBytes()},
       {"210/blink.led", ElementLedBytes(), 8},
@@ -270,6 +321,15 @@ TEST_F(ActionFileTest, PackageActionsReadTheirElementsFromThePackage) {
     EXPECT_EQ(int32_t(ElementWaveBytes().size()), action.sounds.Get(0)->size());
     ASSERT_EQ(1, action.leds.count);
     EXPECT_EQ(60, action.leds.Get(0)->EndTick());
+
+    // A missing element file is the element's warning alone, whatever the form.
+    action.Clear();
+    ASSERT_FALSE(EndsFatally([&] { LoadActionFile("KORBAS", "210\\GONE.ACT", "", action); }, &output));
+    EXPECT_EQ("WARNING!  Unable to open sound file '210\\gone.wav'.\n\n"
+              "WARNING!  Unable to open LED file '210\\gone.led'.\n\n",
+              output);
+    EXPECT_EQ(0, action.sounds.count);
+    EXPECT_EQ(0, action.leds.count);
 
     action.Clear();
     EXPECT_TRUE(EndsFatally([&] { LoadActionFile("KORBAS", "210\\NONE.ACT", "", action); }, &output));

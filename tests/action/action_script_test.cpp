@@ -168,6 +168,35 @@ TEST_F(ActionScriptTest, MissingFilesLeaveTheStatementFreeToRepeat) {
   EXPECT_EQ(1, action.leds.count);
 }
 
+// The word buffers start empty once per script; a statement without a word
+// takes the word its kind had last.
+TEST_F(ActionScriptTest, StatementsWithoutAWordKeepTheLastWord) {
+  WriteHostFile(dir.File("empty.uac"), "ACTION E\nMTN_REPEAT 1\n");
+  WriteHostFile(dir.File("full.uac"), "ACTION F\nSOUND tune.mid\n");
+  const std::string ledGone = "WARNING!  Unable to open LED file '" + Folder() + "gone.led'.\n\n";
+  const std::string soundGone = "WARNING!  Unable to open sound file '" + Folder() + "gone.wav'.\n\n";
+  const std::string inner = Error("empty.uac", 2, "Action motion not defined");
+  const struct {
+    const char* script;
+    bool whole;
+    std::string printed;
+  } kCases[] = {
+      {"ACTION A\nLED gone.led\nLED\n", true, ledGone + ledGone},
+      {"ACTION A\nSOUND gone.wav\nSOUND\n", true, soundGone + soundGone},
+      {"ACTION A\nFROM 220 empty.uac\nFROM\n", true, inner + inner},
+      {"ACTION A\nFROM 220 full.uac\nCONVERT\n", false,
+       Error("WAVE.UAC", 3, "Action source already defined")},
+      // A new script starts with nothing: the folder itself is no LED file.
+      {"ACTION A\nLED\n", true, "WARNING!  Unable to open LED file '" + Folder() + "'.\n\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.script);
+    action.Clear();
+    EXPECT_EQ(c.whole, Parse(c.script));
+    EXPECT_EQ(c.printed, output);
+  }
+}
+
 TEST_F(ActionScriptTest, QuotedWordsCommentsAndLongLines) {
   MakeHostDir(dir.File("my dir"));
   WriteHostFile(dir.File("my dir/w#1.mtn"), ElementMotionBytes());

@@ -242,6 +242,30 @@ TEST_F(BuildEndToEndTest, SharingDefaultFilesAndSystemActions) {
   }
 }
 
+// An action name with blanks would be two names in ACTION.CFG: scripts and both
+// record forms refuse it, and the action is left out of every output.
+TEST_F(BuildEndToEndTest, NamesWithBlanksAreLeftOutInEveryForm) {
+  WriteHostFile(dir.File("d/A.UAC"), "ACTION Good\r\nSOUND hello.wav\r\n");
+  WriteHostFile(dir.File("d/B.UAC"), "ACTION \"two words\"\r\nSOUND tune.mid\r\n");
+  testing_support::OactImage image;
+  image.name = "two words";
+  image.sound = "tune.mid";
+  WriteHostFile(dir.File("d/C.ACT"), testing_support::BuildOact(image));
+  WriteHostFile(dir.File("d/D.ACT"),
+                testing_support::OatnBuilder().Header("two\twords").Element("").Element("tune.mid").End().Build());
+  std::string messages;
+  ASSERT_FALSE(RunInProcess("210 -CSV d", &messages)) << messages;
+  for (const char* refusal : {"\nERROR in 'B.UAC', line 1!  Action name must not contain blanks\n",
+                              "ERROR!  Action name in action file 'C.ACT' must not contain blanks.\n\n",
+                              "ERROR!  Action name in action file 'D.ACT' must not contain blanks.\n\n"}) {
+    EXPECT_NE(std::string::npos, messages.find(refusal)) << messages;
+  }
+  std::map<std::string, std::string> files = Outputs(".");
+  EXPECT_EQ("Good\t24001\t0\tGood\r\n", files["ACTION.CFG"]);
+  EXPECT_EQ(CsvLine(24001, "0x2010", "snd24001"), files["ERS-210.CSV"]);
+  EXPECT_EQ(OdaBytes({{"WAVE", "snd24001", ElementWaveBytes()}}), files["AUDIO.ODA"]);
+}
+
 // Required actions: every missing one named, then a blank line, exit code 1 and
 // no output file; -FORCE builds without the package's built-in list.
 TEST_F(BuildEndToEndTest, MissingRequiredActionsAndForce) {

@@ -80,3 +80,28 @@ TEST_F(ToolAction, PathsWithFoldersReadElementsBesideTheFile) {
   EXPECT_EQ(0, run.code);
   EXPECT_EQ("name=S\nled\t2\t60\n", run.output);
 }
+
+// Outside a project: only a file that takes a built-in action needs KORBAS, and
+// then its absence stops the check as it stops a build.
+TEST(ToolActionWithoutPackage, LooksForThePackageOnlyForBuiltinActions) {
+  TempDir dir;
+  WriteElementFiles(dir.Path());
+  WriteHostFile(dir.File("WAVE.UAC"), "ACTION Wave\nLED blink.led\n");
+  WriteHostFile(dir.File("OTHER.UAC"), "ACTION Other\nFROM 210 WAVE.UAC\n");
+  WriteHostFile(dir.File("SIT.UAC"), "ACTION Sit\nFROM 210\n");
+  const struct {
+    const char* file;
+    int code;
+    std::string output;
+  } kCases[] = {
+      {"WAVE.UAC", 0, "name=Wave\nled\t2\t60\n"},
+      {"OTHER.UAC", 0, "name=Other\nled\t2\t60\n"},
+      {"SIT.UAC", 1, "ERROR!  Could not find KORBAS.  Halted.\n\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ToolRun run = RunToolInProcess(std::string("action --model 210 ") + c.file, dir.Path());
+    EXPECT_EQ(c.code, run.code);
+    EXPECT_EQ(c.output, run.output);
+  }
+}

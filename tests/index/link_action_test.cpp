@@ -396,9 +396,17 @@ TEST_F(LinkActionTest, LettersNeverRunIntoTheEndOfTheName) {
   std::set<std::string> names;
   for (const EntryView& entry : EntriesOf(24001)) names.insert(entry.name);
   EXPECT_EQ(170u, names.size());
-  EXPECT_EQ(1u, names.count("snd24001z"));
-  EXPECT_EQ(1u, names.count("snd24001z26"));
-  EXPECT_EQ(1u, names.count("snd24001z159"));
+  // 'a' + i while printable, then a suffix that stays unique.
+  const struct { size_t position; const char* name; } kCases[] = {
+      {0, "snd24001"},     {1, "snd24001b"},    {25, "snd24001z"},     {26, "snd24001{"},
+      {29, "snd24001~"},   {30, "snd24001z30"}, {159, "snd24001z159"},
+  };
+  const std::vector<EntryView> entries = EntriesOf(24001);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.position);
+    ASSERT_LT(c.position, entries.size());
+    EXPECT_EQ(c.name, entries[c.position].name);
+  }
   EXPECT_EQ(170, AudioArchive.count());
 }
 
