@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "support/build_options.h"
@@ -170,8 +171,9 @@ namespace {
 
 constexpr const char* kBatch[] = {"MOTION.ODA", "ERS-210.MWC", "ACTION.CFG"};
 
-// Writes three outputs as one batch, the way a build writes its files.
-void WriteBatch(const TempDir& dir, const std::string& version) {
+// Writes three outputs as one batch, the way a build writes its files; `meanwhile`
+// runs when all are written, before they are moved into place.
+void WriteBatch(const TempDir& dir, const std::string& version, const std::function<void()>& meanwhile = {}) {
   BeginOutputBatch();
   for (const char* name : kBatch) {
     auto out = CreateOutputFile((dir.Backslashed() + "\\" + name).c_str(), "wb");
@@ -179,6 +181,7 @@ void WriteBatch(const TempDir& dir, const std::string& version) {
     out->Write(name, strlen(name));
     out->Close();
   }
+  if (meanwhile) meanwhile();
   CommitOutputFiles();
 }
 
@@ -264,41 +267,59 @@ TEST(FileIo, BatchSurvivesEveryFailedStorageCall) {
 }
 
 // A folder standing where an output or, with backups, its backup goes is refused
-// before anything is moved.
+// before anything is moved, also one that appears while the outputs are written.
 TEST(FileIo, FolderAtAnOutputPathChangesNothing) {
   const struct {
     bool noBackup;
     const char* folder;
+    bool appearsLate;
+    int written;          // outputs announced before the message
     const char* message;  // empty: the batch is written
   } kCases[] = {
-      {false, "MOTION.ODA", "Unable to open file '%1$s\\MOTION.ODA' for writing."},
-      {true, "MOTION.ODA", "Unable to open file '%1$s\\MOTION.ODA' for writing."},
-      {false, "ACTION.CFG", "Unable to open file '%1$s\\ACTION.CFG' for writing."},
-      {true, "ACTION.CFG", "Unable to open file '%1$s\\ACTION.CFG' for writing."},
-      {false, "ERS-210.MWC.bak", "Unable to rename file '%1$s\\ERS-210.MWC' to '%1$s\\ERS-210.MWC.bak'."},
-      {true, "ERS-210.MWC.bak", ""},
+      {false, "MOTION.ODA", false, 0, "Unable to open file '%1$s\\MOTION.ODA' for writing."},
+      {true, "MOTION.ODA", false, 0, "Unable to open file '%1$s\\MOTION.ODA' for writing."},
+      {false, "ACTION.CFG", false, 2, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
+      {true, "ACTION.CFG", false, 2, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
+      {false, "ACTION.CFG", true, 3, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
+      {true, "ERS-210.MWC", true, 3, "Unable to open file '%1$s\\ERS-210.MWC' for writing."},
+      {false, "ERS-210.MWC.bak", false, 3, "Unable to rename file '%1$s\\ERS-210.MWC' to '%1$s\\ERS-210.MWC.bak'."},
+      {true, "ERS-210.MWC.bak", false, 3, ""},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(std::string(c.folder) + (c.noBackup ? " -NOBACKUP" : ""));
+    SCOPED_TRACE(std::string(c.folder) + (c.noBackup ? " -NOBACKUP" : "") + (c.appearsLate ? " late" : ""));
     TempDir dir;
     ResetBuildOptions();
     BuildOptions.noBackup = c.noBackup;
+    BuildOptions.verbose = true;
     FolderContents before = PreviousBuild();
+    FolderContents atStart = before;
     before.erase(c.folder);
     before[std::string(c.folder) + "/"] = "";
     before[std::string(c.folder) + "/inside"] = "user";
-    RestoreFolder(dir.Path(), before);
+    RestoreFolder(dir.Path(), c.appearsLate ? atStart : before);
     std::string output;
-    const bool failed = EndsFatally([&] { WriteBatch(dir, "third "); }, &output);
+    const bool failed = EndsFatally(
+        [&] {
+          WriteBatch(dir, "third ", [&] {
+            if (!c.appearsLate) return;
+            std::filesystem::remove(dir.File(c.folder));
+            testing_support::MakeHostDir(dir.File(c.folder));
+            WriteHostFile(dir.File(c.folder) + "/inside", "user");
+          });
+        },
+        &output);
+    std::string expected;
+    for (int i = 0; i < c.written; ++i) expected += "Writing " + dir.Backslashed() + "\\" + kBatch[i] + "...\n";
     if (c.message[0] == '\0') {
       EXPECT_FALSE(failed) << output;
+      EXPECT_EQ(expected, output);
       EXPECT_EQ(ThirdBuild(before, c.noBackup), ReadFolder(dir.Path()));
       continue;
     }
     char message[1024];
     snprintf(message, sizeof message, c.message, dir.Backslashed().c_str());
     EXPECT_TRUE(failed);
-    EXPECT_EQ("ERROR!  " + std::string(message) + "  Halted.\n\n", output);
+    EXPECT_EQ(expected + "ERROR!  " + message + "  Halted.\n\n", output);
     EXPECT_EQ(before, ReadFolder(dir.Path()));
   }
   ResetBuildOptions();
