@@ -139,12 +139,15 @@ void MoveWaitingOutputs() {
   std::vector<MoveStep> steps;
   for (const WaitingOutput& output : Outputs.waiting) MoveIntoPlace(output, steps);
   Outputs.waiting.clear();
-  // The new build is whole; what it replaced can go.
+  // The new build is whole; what it replaced can go. A file that stays is no
+  // reason to fail a run whose outputs are all in place.
+  auto discard = [](const std::string& replaced) {
+    if (!replaced.empty() && !platform::DeleteFile(replaced))
+      ShowWarning("Unable to delete file '%s'.", replaced.c_str());
+  };
   for (const MoveStep& step : steps) {
-    for (const std::string* old : {&step.olderBackup, BuildOptions.noBackup ? &step.previous : nullptr}) {
-      if (old != nullptr && !old->empty() && !platform::DeleteFile(*old))
-        ShowWarning("Unable to delete file '%s'.", old->c_str());
-    }
+    discard(step.olderBackup);
+    if (BuildOptions.noBackup) discard(step.previous);
   }
 }
 
