@@ -8,6 +8,7 @@
 
 #include "support/build_options.h"
 #include "support/messages.h"
+#include "support/text.h"
 
 int32_t ReadWholeStream(std::unique_ptr<platform::File> file, uint8_t** data, int32_t* size) {
   int64_t length = file->Length();
@@ -54,79 +55,106 @@ namespace {
 
 constexpr size_t kWriteBufferSize = size_t(1) << 16;
 
+struct WaitingOutput {
+  std::string path;
+  std::string temp;  // whole, waiting to be moved to path
+};
+
 // Outputs not yet in place: those still being written, and the closed ones that
 // wait for the batch to be committed.
 struct OutputState {
   std::vector<OutputFile*> open;
-  std::vector<std::string> waiting;  // final paths; their temporary files are whole
-  size_t moved = 0;                  // waiting outputs already moved into place
+  std::vector<WaitingOutput> waiting;
   bool batch = false;
 };
 OutputState Outputs;
 
-struct MovedOutput {
+// A name beside `base` that nothing has: "<base>~1.tmp", "<base>~2.tmp", ...
+std::string UnusedName(const std::string& base) {
+  for (int n = 1;; ++n) {
+    std::string name = base + "~" + std::to_string(n) + ".tmp";
+    if (!platform::FileExists(name)) return name;
+  }
+}
+
+// What moving one output into place changed, so that it can be put back.
+struct MoveStep {
   std::string path;
-  std::string aside;  // where the previous file went, or empty when there was none
+  std::string temp;
+  std::string olderBackup;  // where the replaced "<path>.bak" waits, or empty
+  std::string previous;     // where the replaced file went, or empty
+  bool placed = false;      // the new file is at path
 };
 
-// Where a previous file waits while its replacement moves in: its backup, or with
-// -NOBACKUP a name that is deleted once every output is in place.
-std::string AsideName(const std::string& path) {
-  return path + (BuildOptions.noBackup ? ".old" : ".bak");
-}
-
-// Puts back what the moves did, newest first.
-void PutBack(const std::vector<MovedOutput>& moved) {
-  for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-    if (it->aside.empty())
-      platform::DeleteFile(it->path);
-    else
-      platform::RenameFile(it->aside, it->path);
+// Puts back what the moves did, newest first; the new files return to their
+// temporary names, which the exit cleanup deletes.
+void PutBack(const std::vector<MoveStep>& steps) {
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (it->placed) platform::RenameFile(it->path, it->temp);
+    if (!it->previous.empty()) platform::RenameFile(it->previous, it->path);
+    if (!it->olderBackup.empty()) platform::RenameFile(it->olderBackup, it->path + ".bak");
   }
 }
 
-// Moves the waiting outputs into place one after another; on a failure the files
-// already moved are put back, so the previous files stay together.
+[[noreturn]] void FailMove(const std::vector<MoveStep>& steps, const std::string& message) {
+  PutBack(steps);
+  FatalError("%s", message.c_str());
+}
+
+std::string RenameMessage(const std::string& from, const std::string& to) {
+  return FormatText("Unable to rename file '%s' to '%s'.", from.c_str(), to.c_str());
+}
+
+// Moves one output into place: the older backup aside, the current file to its
+// backup (or aside with -NOBACKUP), the new file in. A failed step puts back
+// every move of the commit so far and ends the run.
+void MoveIntoPlace(const WaitingOutput& output, std::vector<MoveStep>& steps) {
+  steps.push_back(MoveStep{output.path, output.temp, "", "", false});
+  MoveStep& step = steps.back();
+  if (platform::IsDirectory(output.path))
+    FailMove(steps, FormatText("Unable to open file '%s' for writing.", output.path.c_str()));
+  if (platform::FileExists(output.path)) {
+    if (BuildOptions.noBackup) {
+      std::string aside = UnusedName(output.path);
+      if (!platform::RenameToNewName(output.path, aside)) FailMove(steps, RenameMessage(output.path, aside));
+      step.previous = aside;
+    } else {
+      std::string backup = output.path + ".bak";
+      if (platform::IsDirectory(backup)) FailMove(steps, RenameMessage(output.path, backup));
+      if (platform::FileExists(backup)) {
+        std::string aside = UnusedName(backup);
+        if (!platform::RenameToNewName(backup, aside))
+          FailMove(steps, FormatText("Unable to delete file '%s'.", backup.c_str()));
+        step.olderBackup = aside;
+      }
+      if (!platform::RenameToNewName(output.path, backup)) FailMove(steps, RenameMessage(output.path, backup));
+      step.previous = backup;
+    }
+  }
+  if (!platform::RenameFile(output.temp, output.path)) FailMove(steps, RenameMessage(output.temp, output.path));
+  step.placed = true;
+}
+
 void MoveWaitingOutputs() {
-  std::vector<MovedOutput> moved;
-  while (Outputs.moved < Outputs.waiting.size()) {
-    const std::string path = Outputs.waiting[Outputs.moved];
-    const std::string temp = path + OutputFile::kTempSuffix;
-    MovedOutput step{path, ""};
-    if (platform::FileExists(path)) {
-      std::string aside = AsideName(path);
-      if (platform::FileExists(aside) && !platform::DeleteFile(aside)) {
-        PutBack(moved);
-        FatalError("Unable to delete file '%s'.", aside.c_str());
-      }
-      if (!platform::RenameFile(path, aside)) {
-        PutBack(moved);
-        FatalError("Unable to rename file '%s' to '%s'.", path.c_str(), aside.c_str());
-      }
-      step.aside = aside;
-    }
-    if (!platform::RenameFile(temp, path)) {
-      if (!step.aside.empty()) platform::RenameFile(step.aside, path);
-      PutBack(moved);
-      FatalError("Unable to rename file '%s' to '%s'.", temp.c_str(), path.c_str());
-    }
-    moved.push_back(step);
-    ++Outputs.moved;
-  }
+  std::vector<MoveStep> steps;
+  for (const WaitingOutput& output : Outputs.waiting) MoveIntoPlace(output, steps);
   Outputs.waiting.clear();
-  Outputs.moved = 0;
-  if (!BuildOptions.noBackup) return;
-  // Every new file is in place; the previous ones are no longer needed.
-  for (const MovedOutput& step : moved) {
-    if (!step.aside.empty() && !platform::DeleteFile(step.aside))
-      FatalError("Unable to delete file '%s'.", step.aside.c_str());
+  // The new build is whole; what it replaced can go. A file that stays is no
+  // reason to fail a run whose outputs are all in place.
+  auto discard = [](const std::string& replaced) {
+    if (!replaced.empty() && !platform::DeleteFile(replaced))
+      ShowWarning("Unable to delete file '%s'.", replaced.c_str());
+  };
+  for (const MoveStep& step : steps) {
+    discard(step.olderBackup);
+    if (BuildOptions.noBackup) discard(step.previous);
   }
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::unique_ptr<platform::File> file, std::string path, bool text)
-    : file_(std::move(file)), path_(std::move(path)), text_(text) {
+OutputFile::OutputFile(std::unique_ptr<platform::File> file, std::string path, std::string temp, bool text)
+    : file_(std::move(file)), path_(std::move(path)), temp_(std::move(temp)), text_(text) {
   Outputs.open.push_back(this);
 }
 
@@ -187,8 +215,9 @@ void OutputFile::Close() {
   file_.reset();
   if (!ok) Fail();
   std::erase(Outputs.open, this);
-  if (direct_) return;
-  Outputs.waiting.push_back(path_);
+  // A device is written in place: there is nothing to keep and nothing to move.
+  if (temp_ == path_) return;
+  Outputs.waiting.push_back(WaitingOutput{path_, temp_});
   if (!Outputs.batch) MoveWaitingOutputs();
 }
 
@@ -200,21 +229,24 @@ void OutputFile::Fail() {
 void OutputFile::Abandon() {
   file_.reset();
   buffer_.clear();
-  if (!direct_) platform::DeleteFile(TempPath());
+  if (temp_ != path_) platform::DeleteFile(temp_);
 }
 
 std::unique_ptr<OutputFile> CreateOutputFile(const char* path, const char* mode) {
   SetExitCleanup(AbandonOutputFiles);
-  // A device is written as it is: there is nothing to keep and nothing to move.
-  bool direct = platform::IsSpecialFile(path);
-  std::string target = direct ? std::string(path) : std::string(path) + OutputFile::kTempSuffix;
-  std::unique_ptr<platform::File> file = platform::File::OpenWrite(target);
+  if (platform::IsDirectory(path)) FatalError("Unable to open file '%s' for writing.", path);
+  std::string temp = path;
+  std::unique_ptr<platform::File> file;
+  if (platform::IsSpecialFile(path)) {
+    file = platform::File::OpenWrite(path);
+  } else {
+    temp = UnusedName(path);
+    file = platform::File::CreateNew(temp);
+  }
   if (!file) FatalError("Unable to open file '%s' for writing.", path);
   if (BuildOptions.verbose) ShowMessage("Writing %s...\n", path);
   bool text = strchr(mode, 'b') == nullptr;
-  auto output = std::make_unique<OutputFile>(std::move(file), path, text);
-  output->direct_ = direct;
-  return output;
+  return std::make_unique<OutputFile>(std::move(file), path, std::move(temp), text);
 }
 
 void BeginOutputBatch() {
@@ -230,10 +262,8 @@ void CommitOutputFiles() {
 void AbandonOutputFiles() {
   for (OutputFile* output : Outputs.open) output->Abandon();
   Outputs.open.clear();
-  for (size_t i = Outputs.moved; i < Outputs.waiting.size(); ++i)
-    platform::DeleteFile(Outputs.waiting[i] + OutputFile::kTempSuffix);
+  for (const WaitingOutput& output : Outputs.waiting) platform::DeleteFile(output.temp);
   Outputs.waiting.clear();
-  Outputs.moved = 0;
   Outputs.batch = false;
 }
 

@@ -42,14 +42,15 @@ struct FileBlock {
   }
 };
 
-// An output file. It is written under a temporary name beside its place
-// ("<path>.tmp") and only moved into place once it is whole: at Close, or, while
-// an output batch is open, by CommitOutputFiles with the rest of the batch. In
-// text mode every "\n" is written as CR LF. A failed write or close ends the run
-// with "Unable to write file '%s'." and leaves nothing behind but the old file.
+// An output file. It is written under a temporary name of its own beside its
+// place ("<path>~1.tmp", the first such name not in use, created exclusively)
+// and only moved into place once it is whole: at Close, or, while an output batch
+// is open, by CommitOutputFiles with the rest of the batch. In text mode every
+// "\n" is written as CR LF. A failed write or close ends the run with "Unable to
+// write file '%s'." and leaves nothing behind but the old file.
 class OutputFile {
  public:
-  OutputFile(std::unique_ptr<platform::File> file, std::string path, bool text);
+  OutputFile(std::unique_ptr<platform::File> file, std::string path, std::string temp, bool text);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -62,36 +63,35 @@ class OutputFile {
   void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Close();
   const std::string& Path() const { return path_; }
-  std::string TempPath() const { return path_ + kTempSuffix; }
-
-  static constexpr const char* kTempSuffix = ".tmp";
 
  private:
   friend void AbandonOutputFiles();
-  friend std::unique_ptr<OutputFile> CreateOutputFile(const char* path, const char* mode);
   [[noreturn]] void Fail();
   bool Flush();
   // Closes the handle and deletes the temporary file; nothing is moved.
   void Abandon();
   std::unique_ptr<platform::File> file_;
   std::string path_;
+  std::string temp_;  // where it is written; the path itself for a device
   bool text_;
-  bool direct_ = false;  // written in place: a device, not a file to replace
   std::string buffer_;
 };
 
 // Opens an output for `path` with mode "w" (text) or "wb" (binary) and prints
 // "Writing %s...\n" when verbose. Ends the run with "Unable to open file '%s' for
-// writing." when its temporary file cannot be created. The existing file is moved
-// to "<path>.bak" (unless -NOBACKUP) only when the new one is moved into place.
+// writing." when the path is a folder or the temporary file cannot be created.
+// The existing file is moved to "<path>.bak" (unless -NOBACKUP) only when the new
+// one is moved into place.
 std::unique_ptr<OutputFile> CreateOutputFile(const char* path, const char* mode);
 
 // From here on, closed outputs wait for CommitOutputFiles, so that a build replaces
 // its previous files all together or not at all.
 void BeginOutputBatch();
-// Moves every waiting output into place, one after another, each with its ".bak"
-// step. A failed rename or delete puts back the files already moved (from their
-// backups) and ends the run with a message.
+// Moves every waiting output into place, each with its ".bak" step. Until all are
+// in place nothing is deleted: a replaced backup waits under a temporary name, so
+// a failed step puts every output and every backup back as it was and ends the run
+// with a message. Only then are the replaced files deleted; one that cannot be is
+// warned about, since the new build is already whole.
 void CommitOutputFiles();
 // Deletes the temporary files of unfinished outputs and ends any batch; runs on
 // every fatal exit.

@@ -2,12 +2,15 @@
 #include "support/platform.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -164,6 +167,20 @@ std::unique_ptr<File> File::OpenWrite(const std::string& path) {
   return std::unique_ptr<File>(new File(handle, true));
 }
 
+std::unique_ptr<File> File::CreateNew(const std::string& path) {
+  std::string host = HostPath(path);
+  if (host.empty() || !StorageCallSucceeds()) return nullptr;
+  int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return nullptr;
+  FILE* handle = fdopen(fd, "wb");
+  if (handle == nullptr) {
+    close(fd);
+    unlink(host.c_str());
+    return nullptr;
+  }
+  return std::unique_ptr<File>(new File(handle, true));
+}
+
 int64_t File::Length() {
   if (fseeko(handle_, 0, SEEK_END) != 0) return -1;
   off_t length = ftello(handle_);
@@ -221,6 +238,24 @@ bool IsSpecialFile(const std::string& path) {
   std::string host = HostPath(path);
   return !host.empty() && stat(host.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
          !S_ISDIR(info.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  std::string host = HostPath(path);
+  return !host.empty() && stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool RenameToNewName(const std::string& from, const std::string& to) {
+  if (!StorageCallSucceeds()) return false;
+  std::string hostFrom = HostPath(from);
+  std::string hostTo = HostPath(to);
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, hostFrom.c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // File systems without the no-replace flag get the check before the rename.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  return !Exists(hostTo) && rename(hostFrom.c_str(), hostTo.c_str()) == 0;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {

@@ -25,6 +25,9 @@ class File {
   static std::unique_ptr<File> OpenRead(const std::string& path);
   // Creates or truncates a file for binary writing.
   static std::unique_ptr<File> OpenWrite(const std::string& path);
+  // Creates a file for binary writing that must not exist yet; null when the name
+  // is taken or the file cannot be made.
+  static std::unique_ptr<File> CreateNew(const std::string& path);
 
   // Length of the file in bytes, or -1.
   int64_t Length();
@@ -53,7 +56,11 @@ bool FileExists(const std::string& path);
 // True for something that exists but is neither a regular file nor a folder: a
 // device or a pipe, which an output is written into directly, never replaced.
 bool IsSpecialFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+// Replaces an existing `to`.
 bool RenameFile(const std::string& from, const std::string& to);
+// Fails, moving nothing, when `to` already exists.
+bool RenameToNewName(const std::string& from, const std::string& to);
 bool DeleteFile(const std::string& path);
 
 struct DirEntry {
@@ -77,7 +84,8 @@ std::string CurrentDirectory();
 std::string ProgramPath();
 
 // Storage fault injection, for tests: every call that changes the file system
-// (opening a file for writing, a write, closing a written file, a rename, a delete)
+// (creating or opening a file for writing, a write, closing a written file, a
+// rename, a delete)
 // is counted from 1, and the call numbered `callNumber` fails as the system would
 // fail it, without doing anything. 0 turns failing off; the count restarts either way.
 void FailStorageCallAt(int64_t callNumber);

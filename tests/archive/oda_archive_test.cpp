@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -371,21 +372,34 @@ TEST_F(OdaArchiveTest, MalformedImages) {
   OdaArchive archive;
   archive.ReadArchive("MOTION.ODA", image.data(), int32_t(image.size()));
   EXPECT_EQ(std::string(127, 'N'), archive.RecordName(0));
-  // Entries larger than 144 bytes are read at their own size.
-  constexpr uint32_t kWide = 150;
-  std::vector<uint8_t> wide(valid.begin(), valid.begin() + 64);
-  SetU32(wide, 12, kWide);
-  for (size_t i = 0; i < 2; ++i) {
-    size_t at = wide.size();
-    wide.insert(wide.end(), valid.begin() + long(64 + i * 144), valid.begin() + long(64 + i * 144 + 144));
-    wide.resize(at + kWide, 0xEE);
-    SetU32(wide, at + 132, GetU32LE(&valid[64 + i * 144 + 132]) + 2 * (kWide - 144));
+  // Entries of another size than the writer's 144 bytes are read at their own
+  // size, down to 140 bytes, the smallest that holds tag, name, offset and size.
+  for (uint32_t entrySize : {140u, 141u, 150u}) {
+    SCOPED_TRACE(entrySize);
+    std::vector<uint8_t> resized(valid.begin(), valid.begin() + 64);
+    SetU32(resized, 12, entrySize);
+    const int64_t shift = 2 * (int64_t(entrySize) - 144);
+    for (size_t i = 0; i < 2; ++i) {
+      size_t at = resized.size();
+      const auto entry = valid.begin() + long(64 + i * 144);
+      resized.insert(resized.end(), entry, entry + std::min<long>(144, entrySize));
+      resized.resize(at + entrySize, 0xEE);
+      SetU32(resized, at + 132, uint32_t(GetU32LE(&valid[64 + i * 144 + 132]) + shift));
+    }
+    resized.insert(resized.end(), valid.begin() + 352, valid.end());
+    std::string output;
+    ASSERT_FALSE(testing_support::EndsFatally(
+        [&] { archive.ReadArchive("RESIZED.ODA", resized.data(), int32_t(resized.size())); }, &output))
+        << output;
+    ASSERT_EQ(2, archive.count());
+    EXPECT_STREQ("walk_mtn24001", archive.RecordName(0));
+    EXPECT_STREQ("snd24001", archive.RecordName(1));
+    for (int32_t i = 0; i < 2; ++i) {
+      const RawElement* raw = static_cast<const RawElement*>(archive.Element(i));
+      EXPECT_EQ(i == 0 ? "0123456789" : "abcdefghijklmnopqrst",
+                std::string(reinterpret_cast<char*>(raw->data), size_t(raw->size())));
+    }
   }
-  wide.insert(wide.end(), valid.begin() + 352, valid.end());
-  ASSERT_EQ(2, archive.ReadArchive("WIDE.ODA", wide.data(), int32_t(wide.size())));
-  EXPECT_STREQ("snd24001", archive.RecordName(1));
-  const RawElement* raw = static_cast<const RawElement*>(archive.Element(1));
-  EXPECT_EQ("abcdefghijklmnopqrst", std::string(reinterpret_cast<char*>(raw->data), 20));
   // With no records the entry size is not looked at.
   OdaArchive none;
   std::vector<uint8_t> empty = none.BuildImage();

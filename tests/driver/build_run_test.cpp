@@ -77,16 +77,9 @@ class BuildRunTest : public testing::Test {
   }
   // The output folder holding exactly these files again.
   void RestoreOut(const std::map<std::string, std::string>& files) const {
-    std::filesystem::remove_all(dir.File("out"));
-    MakeHostDir(dir.File("out"));
-    for (const auto& [name, contents] : files) WriteHostFile(dir.File("out/" + name), contents);
+    testing_support::RestoreFolder(dir.File("out"), files);
   }
-  std::map<std::string, std::string> OutFiles() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.File("out")))
-      files[entry.path().filename().string()] = ReadHostFile(entry.path().string());
-    return files;
-  }
+  std::map<std::string, std::string> OutFiles() const { return testing_support::ReadFolder(dir.File("out")); }
   TempDir dir;
 };
 
@@ -243,42 +236,87 @@ TEST_F(BuildRunTest, ImportMessagesNameTheRequiredAction) {
   EXPECT_NE(std::string::npos, ReadHostFile(dir.File("out/ACTION.EXT")).find("BOW\t29001\t"));
 }
 
-// The previous build survives every failed write, close, rename and delete.
+// The previous build survives every failed write, close, rename and delete, and
+// so do the files around it: its backups and files of other names, among them
+// names a temporary file might have. With -NOBACKUP the backups are left alone.
 TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
+  const char* kOutputs[] = {"MOTION.ODA", "AUDIO.ODA", "LED.ODA", "ERS-210.MWC", "ERS-210.CSV",
+                            "ACTION.CFG", "ACTION.EXT", "R-CODE.R"};
   std::string output;
   ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
   ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
-  const std::map<std::string, std::string> before = OutFiles();
+  std::map<std::string, std::string> before = OutFiles();
   ASSERT_EQ(16u, before.size());
-
+  for (const char* name : {"MOTION.ODA.old", "LED.ODA.tmp", "ACTION.CFG~1.tmp", "LED.ODA.bak~1.tmp"})
+    before[name] = "user";
   WriteHostFile(dir.File("d/w.wav"), "RIFFnew");
-  Reset();
-  ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
-  const int64_t calls = platform::StorageCallCount();
-  // Each of the eight outputs: delete the old backup, make the new one, move in.
-  const int64_t moveCalls = 8 * 3;
-  ASSERT_GT(calls, moveCalls);
 
-  for (int64_t call = 1; call <= calls; ++call) {
-    SCOPED_TRACE("failing storage call " + std::to_string(call) + " of " + std::to_string(calls));
-    std::filesystem::remove_all(dir.File("out"));
-    MakeHostDir(dir.File("out"));
-    for (const auto& [name, contents] : before) WriteHostFile(dir.File("out/" + name), contents);
-    platform::FailStorageCallAt(call);
-    const bool built = Run({"-CSV", "-TESTCODE"}, &output);
-    platform::FailStorageCallAt(0);
-    EXPECT_FALSE(built);
-    EXPECT_NE(std::string::npos, output.find("ERROR")) << output;
-    std::map<std::string, std::string> after = OutFiles();
-    if (call <= calls - moveCalls) {
-      EXPECT_TRUE(after == before);
-    } else {
-      for (const char* name : {"MOTION.ODA", "AUDIO.ODA", "LED.ODA", "ERS-210.MWC", "ERS-210.CSV",
-                               "ACTION.CFG", "ACTION.EXT", "R-CODE.R"})
-        EXPECT_EQ(before.at(name), after[name]) << name;
-      for (const auto& [name, contents] : after)
-        EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
+  for (bool noBackup : {false, true}) {
+    SCOPED_TRACE(noBackup ? "-NOBACKUP" : "with backups");
+    std::vector<std::string> options = {"-CSV", "-TESTCODE"};
+    if (noBackup) options.push_back("-NOBACKUP");
+    RestoreOut(before);
+    Reset();
+    ASSERT_TRUE(Run(options, &output)) << output;
+    const int64_t calls = platform::StorageCallCount();
+    const std::map<std::string, std::string> built = OutFiles();
+    std::map<std::string, std::string> expected = before;
+    for (const char* name : kOutputs) {
+      if (!noBackup) expected[std::string(name) + ".bak"] = before.at(name);
+      expected[name] = built.at(name);
     }
+    ASSERT_EQ(expected, built);
+    ASSERT_NE(before.at("AUDIO.ODA"), built.at("AUDIO.ODA"));
+
+    int warned = 0;
+    for (int64_t call = 1; call <= calls; ++call) {
+      SCOPED_TRACE("failing storage call " + std::to_string(call) + " of " + std::to_string(calls));
+      RestoreOut(before);
+      platform::FailStorageCallAt(call);
+      const bool done = Run(options, &output);
+      platform::FailStorageCallAt(0);
+      std::map<std::string, std::string> after = OutFiles();
+      if (!done) {
+        EXPECT_NE(std::string::npos, output.find("ERROR")) << output;
+        EXPECT_EQ(before, after);
+        continue;
+      }
+      // Only deleting a replaced file, once the new build is in place, can fail
+      // without failing the run.
+      ++warned;
+      const std::string warning = "WARNING!  Unable to delete file '" + dir.Backslashed() + "\\out\\";
+      const size_t at = output.find(warning);
+      ASSERT_NE(std::string::npos, at) << output;
+      const std::string left = output.substr(at + warning.size(), output.find('\'', at + warning.size()) - at -
+                                                                          warning.size());
+      ASSERT_EQ(1u, after.count(left)) << left;
+      after.erase(left);
+      EXPECT_EQ(expected, after);
+    }
+    // Deleted at the end: the older backups, or with -NOBACKUP the previous files.
+    EXPECT_EQ(8, warned);
+  }
+}
+
+// A folder standing at an output path stops the build before anything is moved.
+TEST_F(BuildRunTest, FolderAtAnOutputPathChangesNothing) {
+  std::string output;
+  ASSERT_TRUE(Run({"-CSV"}, &output)) << output;
+  ASSERT_TRUE(Run({"-CSV"}, &output)) << output;
+  std::map<std::string, std::string> before = OutFiles();
+  before.erase("ACTION.CFG");
+  before["ACTION.CFG/"] = "";
+  before["ACTION.CFG/notes"] = "user";
+  for (bool noBackup : {false, true}) {
+    SCOPED_TRACE(noBackup ? "-NOBACKUP" : "with backups");
+    RestoreOut(before);
+    EXPECT_FALSE(Run(noBackup ? std::vector<std::string>{"-CSV", "-NOBACKUP"} : std::vector<std::string>{"-CSV"},
+                     &output));
+    const std::string message =
+        "ERROR!  Unable to open file '" + dir.Backslashed() + "\\out\\ACTION.CFG' for writing.  Halted.\n\n";
+    ASSERT_GE(output.size(), message.size()) << output;
+    EXPECT_EQ(message, output.substr(output.size() - message.size()));
+    EXPECT_EQ(before, OutFiles());
   }
 }
 

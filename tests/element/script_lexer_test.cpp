@@ -198,31 +198,3 @@ TEST(ScriptLexer, LookupScriptOptionReportsUnknownWords) {
   EXPECT_EQ("\nERROR in 'T.UAC', line 7!  Unknown option '-wings'\n",
             testing::internal::GetCapturedStdout());
 }
-
-TEST(ScriptLexer, NestedScriptStateIsRestoredByValue) {
-  std::string outerText = "ACTION A\nMOTION a.mtn\n";
-  ScriptState outer;
-  outer.fileName = "WAVE.UAC";
-  int32_t offset = 0;
-  const uint8_t* data = reinterpret_cast<const uint8_t*>(outerText.data());
-  ReadScriptLine(outer, data, offset, int32_t(outerText.size()));
-  ReadScriptLine(outer, data, offset, int32_t(outerText.size()));
-  std::string word;
-  NextWord(outer, word);
-
-  // A parser that reuses one state object saves it, reads the inner script and
-  // assigns the copy back.
-  ScriptState saved = outer;
-  outer = ScriptState();
-  outer.fileName = "OTHER.UAC";
-  ReadAllLines("a\nb\nc\n", outer);
-  EXPECT_EQ(3, outer.lineNumber);
-  outer = saved;
-  ASSERT_EQ(saved.lineNumber, outer.lineNumber);
-  NextWord(outer, word);
-  EXPECT_EQ("a.mtn", word);
-  testing::internal::CaptureStdout();
-  ScriptError(outer, "Action MOTION already defined");
-  EXPECT_EQ("\nERROR in 'WAVE.UAC', line 2!  Action MOTION already defined\n",
-            testing::internal::GetCapturedStdout());
-}

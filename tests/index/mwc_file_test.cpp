@@ -132,6 +132,29 @@ TEST_F(MwcFileTest, BinaryRoundTripKeepsCarriedValuesAndHeaderCount) {
   EXPECT_EQ(text, fromText.BuildText());
 }
 
+// Narrow numbers are padded with blanks, never zeros: the id to five places and
+// the chunk type to four behind its "0x"; wider ones take the room they need.
+TEST_F(MwcFileTest, TextLinesPadWithBlanks) {
+  const struct {
+    int32_t mwcid;
+    uint32_t chunkType;
+    const char* line;
+  } kCases[] = {
+      {24001, 0x1010, "24001, 0x1010, 3, 0xfffffff9, 0x11223344, -2, 5, r\n"},
+      {5, 0x100, "    5, 0x 100, 3, 0xfffffff9, 0x11223344, -2, 5, r\n"},
+      {7, 0, "    7, 0x   0, 3, 0xfffffff9, 0x11223344, -2, 5, r\n"},
+      {42, 0x30, "   42, 0x  30, 3, 0xfffffff9, 0x11223344, -2, 5, r\n"},
+      {123456, 0x12345, "123456, 0x12345, 3, 0xfffffff9, 0x11223344, -2, 5, r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::vector<uint8_t> image = MwcImage().Chunk(c.mwcid, {{c.chunkType, 3, -7, "r"}}).Build();
+    MwcFile index;
+    ASSERT_EQ(1, index.ReadIndex("x.MWC", image.data(), int32_t(image.size())));
+    EXPECT_EQ(c.line, index.BuildText());
+  }
+}
+
 TEST_F(MwcFileTest, NewIndexWritesAnEmptyFileAndAnEmptyReadOneAHeader) {
   std::string path = dir.Backslashed() + "\\ERS-210.MWC";
   MwcFile fresh;

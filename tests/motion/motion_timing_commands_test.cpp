@@ -386,25 +386,32 @@ TEST(MotionTimingCommands, MirrorCoversShorterAndLaterMotions) {
 }
 
 TEST(MotionTimingCommands, Mirror) {
+  // The second motion holds head roll and both ears.
   const struct {
     const char* line;
     std::vector<int> positions;
     std::vector<int> pan, left, right, tail, ear;
+    std::vector<int> roll, earLeft, earRight;
   } kCases[] = {
-      {"MTN_MIRROR", {0, 10}, {-5, -15}, {16, 26}, {10, 20}, {-22, -32}, {8, 18}},
-      {"MTN_MIRROR -head", {0, 10}, {-5, -15}, {10, 20}, {16, 26}, {22, 32}, {8, 18}},
-      {"MTN_MIRROR -legs -tail", {0, 10}, {5, 15}, {16, 26}, {10, 20}, {-22, -32}, {8, 18}},
+      {"MTN_MIRROR", {0, 10}, {-5, -15}, {16, 26}, {10, 20}, {-22, -32}, {8, 18}, {-6, -16}, {9, 19}, {8, 18}},
+      {"MTN_MIRROR -head", {0, 10}, {-5, -15}, {10, 20}, {16, 26}, {22, 32}, {8, 18}, {-6, -16}, {9, 19}, {8, 18}},
+      {"MTN_MIRROR -legs -tail", {0, 10}, {5, 15}, {16, 26}, {10, 20}, {-22, -32}, {8, 18}, {6, 16}, {8, 18},
+       {9, 19}},
       // The keyframe made at 5 holds the interpolated values before the swap.
       {"MTN_MIRROR -START 5 -front", {0, 5, 10}, {5, 10, 15}, {10, 21, 26}, {16, 15, 20}, {22, 27, 32},
-       {8, 13, 18}},
+       {8, 13, 18}, {6, 11, 16}, {8, 13, 18}, {9, 14, 19}},
+      {"MTN_MIRROR -START 5 -head", {0, 5, 10}, {5, -10, -15}, {10, 15, 20}, {16, 21, 26}, {22, 27, 32},
+       {8, 13, 18}, {6, -11, -16}, {8, 14, 19}, {9, 13, 18}},
       {"MTN_MIRROR -STOP 2147483647 -START -9 -front", {0, 10}, {5, 15}, {16, 26}, {10, 20}, {22, 32},
-       {8, 18}},
+       {8, 18}, {6, 16}, {8, 18}, {9, 19}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     Action action;
     MotionData& motion = action.Add("a_x#y_z", {5, 8, 10, 16, 22});
     SetKeyframes(motion, {0, 10}, Marked);
+    MotionData& head = action.Add("a_x#y_z", {6, 8, 9});
+    SetKeyframes(head, {0, 10}, Marked);
     EXPECT_TRUE(action.Run(c.line));
     EXPECT_EQ("", action.output);
     EXPECT_EQ(c.positions, Positions(motion));
@@ -413,6 +420,10 @@ TEST(MotionTimingCommands, Mirror) {
     EXPECT_EQ(c.right, Angles(motion, 16));
     EXPECT_EQ(c.tail, Angles(motion, 22));
     EXPECT_EQ(c.ear, Angles(motion, 8));  // its partner is missing
+    EXPECT_EQ(c.positions, Positions(head));
+    EXPECT_EQ(c.roll, Angles(head, 6));
+    EXPECT_EQ(c.earLeft, Angles(head, 8));
+    EXPECT_EQ(c.earRight, Angles(head, 9));
   }
 }
 

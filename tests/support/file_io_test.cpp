@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "support/build_options.h"
@@ -13,8 +14,11 @@
 #include "tests/support/test_helpers.h"
 
 using testing_support::EndsFatally;
+using testing_support::FolderContents;
 using testing_support::HostFileExists;
+using testing_support::ReadFolder;
 using testing_support::ReadHostFile;
+using testing_support::RestoreFolder;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
@@ -126,9 +130,7 @@ TEST(FileIo, FailedWriteOrCloseLeavesTheOldFile) {
     char message[512];
     snprintf(message, sizeof message, expected, path.c_str());
     EXPECT_EQ(message, output);
-    EXPECT_EQ("old", ReadHostFile(dir.File("MOTION.ODA")));
-    EXPECT_FALSE(HostFileExists(dir.File("MOTION.ODA.tmp")));
-    EXPECT_FALSE(HostFileExists(dir.File("MOTION.ODA.bak")));
+    EXPECT_EQ((FolderContents{{"MOTION.ODA", "old"}}), ReadFolder(dir.Path()));
   }
 }
 
@@ -167,98 +169,158 @@ TEST(FileIo, ReadShortString) {
 
 namespace {
 
-struct Snapshot {
-  std::map<std::string, std::string> files;
-  bool operator==(const Snapshot&) const = default;
-};
+constexpr const char* kBatch[] = {"MOTION.ODA", "ERS-210.MWC", "ACTION.CFG"};
 
-Snapshot TakeSnapshot(const TempDir& dir) {
-  Snapshot snapshot;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-    snapshot.files[entry.path().filename().string()] = ReadHostFile(entry.path().string());
-  return snapshot;
-}
-
-void RestoreSnapshot(const TempDir& dir, const Snapshot& snapshot) {
-  std::filesystem::remove_all(dir.Path());
-  std::filesystem::create_directory(dir.Path());
-  for (const auto& [name, contents] : snapshot.files) WriteHostFile(dir.File(name), contents);
-}
-
-// Writes three outputs as one batch, the way a build writes its files.
-void WriteBatch(const TempDir& dir, const std::string& version) {
+// Writes three outputs as one batch, the way a build writes its files; `meanwhile`
+// runs when all are written, before they are moved into place.
+void WriteBatch(const TempDir& dir, const std::string& version, const std::function<void()>& meanwhile = {}) {
   BeginOutputBatch();
-  for (const char* name : {"MOTION.ODA", "ERS-210.MWC", "ACTION.CFG"}) {
+  for (const char* name : kBatch) {
     auto out = CreateOutputFile((dir.Backslashed() + "\\" + name).c_str(), "wb");
     out->Write(version.data(), version.size());
     out->Write(name, strlen(name));
     out->Close();
   }
+  if (meanwhile) meanwhile();
   CommitOutputFiles();
+}
+
+// A folder after two builds, with an older backup of an output the second build
+// did not write, and files of the user's beside them, some with names an output
+// might take for its temporary files.
+FolderContents PreviousBuild() {
+  return {{"MOTION.ODA", "second MOTION.ODA"},
+          {"MOTION.ODA.bak", "first MOTION.ODA"},
+          {"ERS-210.MWC", "second ERS-210.MWC"},
+          {"ACTION.CFG.bak", "first ACTION.CFG"},
+          {"MOTION.ODA.old", "user"},
+          {"ACTION.CFG.tmp", "user"},
+          {"MOTION.ODA~1.tmp", "user"},
+          {"MOTION.ODA.bak~1.tmp", "user"},
+          {"keep/", ""},
+          {"keep/MOTION.ODA", "user"}};
+}
+
+// What a third build leaves: each output new, its previous file as its backup
+// unless -NOBACKUP, every other file as it was.
+FolderContents ThirdBuild(const FolderContents& before, bool noBackup) {
+  FolderContents after = before;
+  for (const char* name : kBatch) {
+    if (!noBackup && before.count(name)) after[std::string(name) + ".bak"] = before.at(name);
+    after[name] = std::string("third ") + name;
+  }
+  return after;
 }
 
 }  // namespace
 
+// Every storage call of a build's writing failing in turn: a failed run leaves
+// every output, every backup and every other file as it was and nothing of its
+// own. Once all outputs are in place the run has succeeded; a replaced file that
+// cannot be deleted then is only warned about.
 TEST(FileIo, BatchSurvivesEveryFailedStorageCall) {
   for (bool noBackup : {false, true}) {
     SCOPED_TRACE(noBackup ? "-NOBACKUP" : "with backups");
     TempDir dir;
     ResetBuildOptions();
     BuildOptions.noBackup = noBackup;
-    WriteBatch(dir, "first ");
-    WriteBatch(dir, "second ");
-    const Snapshot before = TakeSnapshot(dir);
-    EXPECT_EQ(noBackup ? 3u : 6u, before.files.size());
-
-    // A clean run into a copy tells how many calls there are and where the moves begin.
-    TempDir probe;
-    WriteBatch(probe, "first ");
-    WriteBatch(probe, "second ");
+    const FolderContents before = PreviousBuild();
+    const FolderContents expected = ThirdBuild(before, noBackup);
+    RestoreFolder(dir.Path(), before);
     platform::FailStorageCallAt(0);
-    WriteBatch(probe, "third ");
+    WriteBatch(dir, "third ");
     const int64_t calls = platform::StorageCallCount();
-    // Open, write and close for each of the three files come first.
-    const int64_t callsBeforeMoves = 9;
-    ASSERT_GT(calls, callsBeforeMoves);
-    EXPECT_EQ("third MOTION.ODA", ReadHostFile(probe.File("MOTION.ODA")));
+    ASSERT_EQ(expected, ReadFolder(dir.Path()));
 
+    int warned = 0;
     for (int64_t call = 1; call <= calls; ++call) {
       SCOPED_TRACE(call);
       std::string output;
-      RestoreSnapshot(dir, before);
-      EXPECT_TRUE(EndsFatally(
+      RestoreFolder(dir.Path(), before);
+      const bool failed = EndsFatally(
           [&] {
             platform::FailStorageCallAt(call);
             WriteBatch(dir, "third ");
           },
-          &output));
+          &output);
       platform::FailStorageCallAt(0);
-      EXPECT_EQ(0u, output.find("ERROR!  Unable to ")) << output;
-      Snapshot after = TakeSnapshot(dir);
-      if (noBackup && call > calls - 3) {
-        // The last calls delete the previous files once the new ones are in place.
-        EXPECT_EQ("third ACTION.CFG", after.files["ACTION.CFG"]);
-        EXPECT_EQ(size_t(calls - call + 1), after.files.count("ACTION.CFG.old") + after.files.count("ERS-210.MWC.old") +
-                          after.files.count("MOTION.ODA.old"));
+      FolderContents after = ReadFolder(dir.Path());
+      if (failed) {
+        EXPECT_EQ(0u, output.find("ERROR!  Unable to ")) << output;
+        EXPECT_EQ(before, after);
         continue;
       }
-      if (call <= callsBeforeMoves || noBackup) {
-        EXPECT_TRUE(after == before);
-      } else {
-        // Moves already made are put back from their backups; only the older
-        // backup generation of those files is gone.
-        for (const char* name : {"MOTION.ODA", "ERS-210.MWC", "ACTION.CFG"})
-          EXPECT_EQ(before.files.at(name), after.files[name]) << name;
-        for (const auto& [name, contents] : after.files)
-          EXPECT_EQ(std::string::npos, name.find(".tmp")) << name;
-      }
+      ++warned;
+      const std::string prefix = "WARNING!  Unable to delete file '" + dir.Backslashed() + "\\";
+      ASSERT_EQ(0u, output.find(prefix)) << output;
+      const std::string left = output.substr(prefix.size(), output.size() - prefix.size() - 4);
+      EXPECT_EQ("'.\n\n", output.substr(output.size() - 4));
+      ASSERT_EQ(1u, after.count(left)) << left;
+      after.erase(left);
+      EXPECT_EQ(expected, after);
     }
-    RestoreSnapshot(dir, before);
-    WriteBatch(dir, "third ");
-    EXPECT_EQ("third ACTION.CFG", ReadHostFile(dir.File("ACTION.CFG")));
-    if (!noBackup) {
-      EXPECT_EQ("second ACTION.CFG", ReadHostFile(dir.File("ACTION.CFG.bak")));
+    // The replaced files deleted at the end: the older backup, or with
+    // -NOBACKUP the two previous outputs.
+    EXPECT_EQ(noBackup ? 2 : 1, warned);
+  }
+  ResetBuildOptions();
+}
+
+// A folder standing where an output or, with backups, its backup goes is refused
+// before anything is moved, also one that appears while the outputs are written.
+TEST(FileIo, FolderAtAnOutputPathChangesNothing) {
+  const struct {
+    bool noBackup;
+    const char* folder;
+    bool appearsLate;
+    int written;          // outputs announced before the message
+    const char* message;  // empty: the batch is written
+  } kCases[] = {
+      {false, "MOTION.ODA", false, 0, "Unable to open file '%1$s\\MOTION.ODA' for writing."},
+      {true, "MOTION.ODA", false, 0, "Unable to open file '%1$s\\MOTION.ODA' for writing."},
+      {false, "ACTION.CFG", false, 2, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
+      {true, "ACTION.CFG", false, 2, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
+      {false, "ACTION.CFG", true, 3, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
+      {true, "ERS-210.MWC", true, 3, "Unable to open file '%1$s\\ERS-210.MWC' for writing."},
+      {false, "ERS-210.MWC.bak", false, 3, "Unable to rename file '%1$s\\ERS-210.MWC' to '%1$s\\ERS-210.MWC.bak'."},
+      {true, "ERS-210.MWC.bak", false, 3, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.folder) + (c.noBackup ? " -NOBACKUP" : "") + (c.appearsLate ? " late" : ""));
+    TempDir dir;
+    ResetBuildOptions();
+    BuildOptions.noBackup = c.noBackup;
+    BuildOptions.verbose = true;
+    FolderContents before = PreviousBuild();
+    FolderContents atStart = before;
+    before.erase(c.folder);
+    before[std::string(c.folder) + "/"] = "";
+    before[std::string(c.folder) + "/inside"] = "user";
+    RestoreFolder(dir.Path(), c.appearsLate ? atStart : before);
+    std::string output;
+    const bool failed = EndsFatally(
+        [&] {
+          WriteBatch(dir, "third ", [&] {
+            if (!c.appearsLate) return;
+            std::filesystem::remove(dir.File(c.folder));
+            testing_support::MakeHostDir(dir.File(c.folder));
+            WriteHostFile(dir.File(c.folder) + "/inside", "user");
+          });
+        },
+        &output);
+    std::string expected;
+    for (int i = 0; i < c.written; ++i) expected += "Writing " + dir.Backslashed() + "\\" + kBatch[i] + "...\n";
+    if (c.message[0] == '\0') {
+      EXPECT_FALSE(failed) << output;
+      EXPECT_EQ(expected, output);
+      EXPECT_EQ(ThirdBuild(before, c.noBackup), ReadFolder(dir.Path()));
+      continue;
     }
+    char message[1024];
+    snprintf(message, sizeof message, c.message, dir.Backslashed().c_str());
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(expected + "ERROR!  " + message + "  Halted.\n\n", output);
+    EXPECT_EQ(before, ReadFolder(dir.Path()));
   }
   ResetBuildOptions();
 }

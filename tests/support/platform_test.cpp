@@ -63,6 +63,36 @@ TEST(Platform, FilesReadWriteRenameDelete) {
   EXPECT_FALSE(platform::File::OpenRead(dir.Backslashed()));
 }
 
+// Names that must be new: an existing file or folder of the name, in any case,
+// is never opened, replaced or moved, and the name stays free of the attempt.
+TEST(Platform, NewNamesNeverReplaceAnything) {
+  TempDir dir;
+  const std::string base = dir.Backslashed();
+  WriteHostFile(dir.File("taken"), "user");
+  WriteHostFile(dir.File("Mixed"), "user");
+  MakeHostDir(dir.File("folder"));
+  WriteHostFile(dir.File("from"), "ours");
+  for (const char* name : {"taken", "MIXED", "folder"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(platform::File::CreateNew(base + "\\" + name));
+    EXPECT_FALSE(platform::RenameToNewName(base + "\\from", base + "\\" + name));
+  }
+  EXPECT_EQ("user", testing_support::ReadHostFile(dir.File("taken")));
+  EXPECT_EQ("user", testing_support::ReadHostFile(dir.File("Mixed")));
+  EXPECT_EQ("ours", testing_support::ReadHostFile(dir.File("from")));
+  EXPECT_TRUE(platform::IsDirectory(base + "\\FOLDER"));
+  EXPECT_FALSE(platform::IsDirectory(base + "\\taken"));
+
+  auto made = platform::File::CreateNew(base + "\\new");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->Write("abc", 3));
+  EXPECT_TRUE(made->Close());
+  EXPECT_EQ("abc", testing_support::ReadHostFile(dir.File("new")));
+  EXPECT_TRUE(platform::RenameToNewName(base + "\\from", base + "\\moved"));
+  EXPECT_EQ("ours", testing_support::ReadHostFile(dir.File("moved")));
+  EXPECT_FALSE(platform::FileExists(base + "\\from"));
+}
+
 // The input fault switch fails exactly the numbered open or read, of the named
 // file only when a name is given, and counts nothing else.
 TEST(Platform, InputFaultFailsOneOpenOrRead) {

@@ -85,6 +85,29 @@ bool HostFileExists(const std::string& hostPath) { return std::filesystem::exist
 
 void MakeHostDir(const std::string& hostPath) { std::filesystem::create_directories(hostPath); }
 
+FolderContents ReadFolder(const std::string& hostDir) {
+  FolderContents contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(hostDir)) {
+    std::string name = std::filesystem::relative(entry.path(), hostDir).string();
+    if (entry.is_directory())
+      contents[name + "/"] = "";
+    else
+      contents[name] = ReadHostFile(entry.path().string());
+  }
+  return contents;
+}
+
+void RestoreFolder(const std::string& hostDir, const FolderContents& contents) {
+  std::filesystem::remove_all(hostDir);
+  MakeHostDir(hostDir);
+  for (const auto& [name, bytes] : contents) {
+    if (name.back() == '/')
+      MakeHostDir(hostDir + "/" + name);
+    else
+      WriteHostFile(hostDir + "/" + name, bytes);
+  }
+}
+
 int RunCommand(const std::string& command, std::string& output) {
   output.clear();
   FILE* pipe = popen(command.c_str(), "r");

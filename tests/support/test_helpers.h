@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ void WriteHostFile(const std::string& hostPath, const std::vector<uint8_t>& cont
 std::string ReadHostFile(const std::string& hostPath);
 bool HostFileExists(const std::string& hostPath);
 void MakeHostDir(const std::string& hostPath);
+
+// What a folder holds, by path relative to it: each file with its bytes, each
+// folder inside as "<path>/" with no bytes.
+using FolderContents = std::map<std::string, std::string>;
+FolderContents ReadFolder(const std::string& hostDir);
+// Makes the folder hold exactly `contents` again.
+void RestoreFolder(const std::string& hostDir, const FolderContents& contents);
 
 // Runs a shell command; returns its exit code and puts its standard output in `output`.
 int RunCommand(const std::string& command, std::string& output);
