@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "element/index_entry.h"
 #include "led/led_timeline.h"
 #include "support/build_options.h"
 #include "support/bytes.h"
@@ -480,6 +481,13 @@ bool LedData::UsedPartCodes(int32_t out[33]) {
   }
   out[count] = -1;
   return true;
+}
+
+int32_t LedGroupOf(const LedData& led) {
+  // The ERS-310 fold regroups a pattern through its own chunk type, since the
+  // entry belongs to the index the pattern was imported from.
+  if (led.chunkType != kNotSet) return led.chunkType;
+  return led.source != nullptr ? int32_t(led.source->chunkType) : kNotSet;
 }
 
 LedData* AddNewLed(PtrArray<LedData>& leds) {

@@ -150,5 +150,10 @@ class LedData : public DataElement {
   static constexpr char tag_[5] = {'L', 'E', 'D', '\0', '\0'};
 };
 
+// The LED group a pattern drives: the chunk type of the index entry it was
+// imported from, unless the ERS-310 fold gave it its own; kNotSet for a pattern
+// of an LED file or a script.
+int32_t LedGroupOf(const LedData& led);
+
 // A new empty pattern appended to the action's LED list.
 LedData* AddNewLed(PtrArray<LedData>& leds);
