@@ -47,7 +47,9 @@ class LedData : public DataElement {
   void Clear();
   // Both return the pattern's size, or -1 (with a message) when it is not usable.
   int32_t LoadFile(const char* path);
-  // The image must hold exactly the file header and the track.
+  // The bytes of an LED file already read, with LoadFile's messages.
+  int32_t LoadFileData(const char* path, const uint8_t* data, int32_t size);
+  // An archive record: the file header and the track, as a file holds them.
   int32_t LoadImage(const char* name, const uint8_t* data, int32_t size);
   // A pattern without LED events for the build's target model.
   bool MakeEmpty();
@@ -136,8 +138,8 @@ class LedData : public DataElement {
   friend std::vector<LedEvent> ListLedEvents(LedData& led);
   int32_t Load(const char* name, const uint8_t* data, size_t size, bool fromFile);
   // Walks the LED events as Validate does, handing each to `visit` (may be null).
-  // With `report` faults are printed and malformed delta times end the run;
-  // without it the walk is silent and stops at the first fault.
+  // With `report` every fault is printed; without it the walk is silent and
+  // stops at the first fault.
   template <class Visit>
   bool ScanEvents(const char* name, bool report, Visit visit);
   // Bytes of the leading event at pos (meta event, program change, or three for
