@@ -93,9 +93,8 @@ bool LedData::equals(const DataElement* other) const {
   const LedData* led = static_cast<const LedData*>(other);
   if (headerEventCount != led->headerEventCount || eventLength != led->eventLength) return false;
   if (linear || led->linear) return false;
-  // The stored track length is only brought up to date by a write; equal sizes
-  // already make the written ones equal.
-  if (memcmp(fileHeader.data(), led->fileHeader.data(), kLedTrackLengthOffset) != 0) return false;
+  // The whole file header as read, the track length included.
+  if (memcmp(fileHeader.data(), led->fileHeader.data(), kLedFileHeaderSize) != 0) return false;
   for (int32_t i = 0; i < headerEventCount; ++i) {
     if (headerEvents[size_t(i)] != led->headerEvents[size_t(i)]) return false;
   }

@@ -256,12 +256,14 @@ TEST_F(LedDataTest, WrittenFileReadsBackAndFilesCompare) {
   b.eventBuffer[size_t(b.eventLength - 5)] ^= 1;  // the last LED value
   EXPECT_FALSE(a.equals(&b));
 
-  // The track length is rewritten on writing; a stale one does not make the
-  // patterns differ.
-  LedData c;
-  ASSERT_GT(c.LoadFile(path.c_str()), 0);
-  c.fileHeader[21] ^= 0x55;
-  EXPECT_TRUE(a.equals(&c));
+  // All 22 header bytes count, the track length as read included.
+  for (size_t at : {size_t(0), size_t(13), size_t(18), size_t(21)}) {
+    SCOPED_TRACE(at);
+    LedData c;
+    ASSERT_GT(c.LoadFile(path.c_str()), 0);
+    c.fileHeader[at] ^= 0x01;
+    EXPECT_FALSE(a.equals(&c));
+  }
 }
 
 TEST_F(LedDataTest, MissingFileWarnsAndReturnsMinusOne) {
