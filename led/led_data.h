@@ -145,6 +145,8 @@ class LedData : public DataElement {
   // Bytes of the leading event at pos (meta event, program change, or three for
   // an unknown status); 0 when it runs past the data.
   int32_t LeadingEventSize(int32_t pos, bool report) const;
+  // Whether an LED event starts at pos, behind any repeated status bytes.
+  bool IsEventAt(int32_t pos) const;
   // Merge's insertion of events[first...] into a pattern that has LED events.
   void MergeEvents(const std::vector<LedEvent>& events, size_t first);
   // Replaces count bytes at offset by the given ones.
