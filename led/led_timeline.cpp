@@ -370,6 +370,15 @@ void LedData::Flatten() {
       }
     }
   }
+  if (!written && linearEnd > 0 && channelCount > 0) {
+    // An all-off pattern keeps its length through one off event: a delta before
+    // the end of track with no LED event would not validate.
+    PutVarLen(out, 0);
+    out.push_back(kLedStatus);
+    out.push_back(identifierOfChannel[0]);
+    out.push_back(0);
+    written = true;
+  }
   // The pattern keeps its own end when that comes after the last change.
   PutVarLen(out, written && linearEnd > last ? linearEnd - last : 0);
   const uint8_t endOfTrack[] = {0xFF, 0x2F, 0x00};

@@ -39,7 +39,9 @@ TEST_F(LedTimelineTest, NormalizeGivesOneEventPerChange) {
       {"channel order", Pattern({{60, 1, 0}, {62, 1, 0}, {62, 0, 5}, {60, 0, 5}}, 5), "60@0=1 62@0=1 60@5=0 62@5=0", 5},
       {"repeated values", Pattern({{60, 1, 0}, {60, 1, 5}, {60, 0, 10}}, 10), "60@0=1 60@10=0", 10},
       {"start delay", Pattern({{60, 1, 7}, {60, 0, 9}}, 9), "60@7=1 60@9=0", 9},
-      {"only offs", Pattern({{60, 0, 4}, {62, 0, 8}}, 8), "", 0},
+      // All off: one off event keeps the pattern's length.
+      {"only offs", Pattern({{60, 0, 4}, {62, 0, 8}}, 8), "60@0=0", 8},
+      {"only offs at 0", Pattern({{60, 0, 0}}, 0), "", 0},
       {"no events", Pattern({}, 0), "", 0},
   };
   for (const auto& c : kCases) {
