@@ -70,7 +70,12 @@ bool ImportBuiltin(const std::string& messageFileName, const std::string& action
       continue;
     }
     LedData* led = AddNewLed(leds);
-    led->LoadImage(entry->name, data, size);
+    // A record whose events do not check out is dropped, as a user's LED file is.
+    if (led->LoadImage(entry->name, data, size) < 0) {
+      leds.Remove(led);
+      delete led;
+      continue;
+    }
     led->source = entry;
   }
   for (MwcEntry* entry : index->SoundEntries(number)) {

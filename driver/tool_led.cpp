@@ -21,7 +21,7 @@ bool IsLedFileData(const uint8_t* data, int32_t size) {
 
 int DumpLedFile(const char* path, const uint8_t* data, int32_t size) {
   LedData led;
-  if (led.LoadImage(path, data, size) < 0) {
+  if (led.LoadFileData(path, data, size) < 0) {
     printf("LED file '%s' holds invalid LED data.\n", path);
     return 1;
   }
@@ -45,7 +45,7 @@ void WriteLedFile(const char* path, const LedData& led) {
 void LoadToolLedFile(const char* path, LedData& led) {
   FileBlock file;
   ReadToolInput(path, file);
-  if (led.LoadImage(path, file.data, file.size) < 0) FatalError("LED file '%s' holds invalid LED data.", path);
+  if (led.LoadFileData(path, file.data, file.size) < 0) FatalError("LED file '%s' holds invalid LED data.", path);
 }
 
 bool IsLedFile(const char* path) {

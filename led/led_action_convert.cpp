@@ -30,7 +30,7 @@ void FoldLedPatterns(const char* name, PtrArray<LedData>& leds) {
       if (LedGroupOf(*leds.Get(i)) == kLedGroupTail) keeper = leds.Get(i);
     }
     // The pattern's own chunk type, never its index entry's: that entry belongs
-    // to the action it was imported from.
+    // to the index it was imported from. Linking takes the pattern's type first.
     if (keeper != nullptr) keeper->chunkType = kLedGroupEyes;
   }
   if (keeper == nullptr) return;

@@ -48,9 +48,7 @@ bool LedData::convert(const char* sourceModel) {
   }
   int32_t from = LedModelNumber(sourceModel);
   if (from == 0) return false;
-  // The pattern's LED group is its own chunk type, which an import takes over from
-  // the index entry it came from.
-  if (target == 310 && chunkType == kLedGroupTail) return false;
+  if (target == 310 && LedGroupOf(*this) == kLedGroupTail) return false;
 
   if (!linear) Linearize(0);
   std::vector<std::vector<uint8_t>> sourceChannels = std::move(channels);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "element/index_entry.h"
 #include "led/led_timeline.h"
 #include "support/build_options.h"
 #include "support/bytes.h"
@@ -92,9 +93,8 @@ bool LedData::equals(const DataElement* other) const {
   const LedData* led = static_cast<const LedData*>(other);
   if (headerEventCount != led->headerEventCount || eventLength != led->eventLength) return false;
   if (linear || led->linear) return false;
-  // The stored track length is only brought up to date by a write; equal sizes
-  // already make the written ones equal.
-  if (memcmp(fileHeader.data(), led->fileHeader.data(), kLedTrackLengthOffset) != 0) return false;
+  // The whole file header as read, the track length included.
+  if (memcmp(fileHeader.data(), led->fileHeader.data(), kLedFileHeaderSize) != 0) return false;
   for (int32_t i = 0; i < headerEventCount; ++i) {
     if (headerEvents[size_t(i)] != led->headerEvents[size_t(i)]) return false;
   }
@@ -123,7 +123,12 @@ int32_t LedData::LoadFile(const char* path) {
     return -1;
   }
   if (result < 0) FatalError("Unable to read LED file '%s'", path);
-  return Load(path, file.data, size_t(file.size), true);
+  return LoadFileData(path, file.data, file.size);
+}
+
+int32_t LedData::LoadFileData(const char* path, const uint8_t* data, int32_t size) {
+  Clear();
+  return Load(path, data, size < 0 || data == nullptr ? 0 : size_t(size), true);
 }
 
 int32_t LedData::LoadImage(const char* name, const uint8_t* data, int32_t size) {
@@ -141,12 +146,8 @@ int32_t LedData::Load(const char* name, const uint8_t* data, size_t size, bool f
   memcpy(fileHeader.data(), data, kLedFileHeaderSize);
   uint32_t trackLength = GetU32BE(data + kLedTrackLengthOffset);
   size_t available = size - kLedFileHeaderSize;
+  // Bytes behind the track are not read.
   if (trackLength > available) FatalError(shortRead, name);
-  // An archive record is exactly the file header and the track.
-  if (!fromFile && trackLength != available) {
-    FatalError("LED image '%s' holds %zu bytes behind its header, but its track is %u bytes long.",
-               name, available, trackLength);
-  }
   uint16_t format = GetU16BE(data + 8);
   uint16_t tracks = GetU16BE(data + 10);
   if (format != 0 || tracks != 1) {
@@ -350,45 +351,34 @@ bool LedData::ScanEvents(const char* name, bool report, Visit visit) {
     return false;
   }
   if (IsEndOfTrack(p)) return true;
-  // A delta time is refused when it is longer than four bytes or runs past the
-  // data; the tick it leads to must stay within kMaxLedTick.
+  // A delta time that is longer than four bytes, runs past the data or takes the
+  // pattern past kMaxLedTick ends the walk: -1, and pos stays on it.
   int64_t tick = 0;
   auto readDelta = [&](int32_t& pos) -> int32_t {
     int32_t at = pos;
     int32_t value = TakeVarLen(at);
     bool ended = at > pos && (eventBuffer[size_t(at - 1)] & 0x80) == 0;
-    if (!ended) {
-      if (!report) return -1;
-      if (at - pos >= kMaxVarLenBytes) {
-        FatalError("LED delta time in '%s' at ofs=%02x is longer than 4 bytes.", name, pos + kShownOffset);
-      }
-      FatalError("LED delta time in '%s' at ofs=%02x runs past the end of the data.", name,
-                 pos + kShownOffset);
-    }
-    if (tick + value > kMaxLedTick) {
-      if (!report) return -1;
-      FatalError("LED events in '%s' run past %d ticks at ofs=%02x.", name, kMaxLedTick, pos + kShownOffset);
-    }
+    if (!ended || tick + value > kMaxLedTick) return -1;
     pos = at;
     return value;
   };
   int32_t delay = readDelta(p);
-  if (delay < 0) return false;
-  tick = delay;
-  if (p >= eventLength || eventBuffer[size_t(p)] != kLedStatus) {
+  if (delay < 0 || p >= eventLength || eventBuffer[size_t(p)] != kLedStatus) {
     if (report) ShowMessage("Invalid LED data deliminter in '%s' at ofs=%02x.\n", name, p + kShownOffset);
     return false;
   }
+  tick = delay;
   ++p;
   bool valid = true;
+  bool broken = false;  // the walk stopped inside an event
   while (p < eventLength && eventBuffer[size_t(p)] != kMetaStatus) {
     if (eventBuffer[size_t(p)] == kLedStatus) {
       ++p;
       continue;
     }
     if (eventLength - p < 2) {
-      if (!report) return false;
-      FatalError("LED event in '%s' at ofs=%02x runs past the end of the data.", name, p + kShownOffset);
+      broken = true;
+      break;
     }
     LedEvent event;
     event.offset = p;
@@ -401,11 +391,14 @@ bool LedData::ScanEvents(const char* name, bool report, Visit visit) {
     }
     p += 2;
     event.delta = readDelta(p);
-    if (event.delta < 0) return false;
+    if (event.delta < 0) {
+      broken = true;
+      break;
+    }
     tick += event.delta;
     visit(event);
   }
-  if (eventLength - p < 2 || eventBuffer[size_t(p)] != kMetaStatus ||
+  if (broken || eventLength - p < 2 || eventBuffer[size_t(p)] != kMetaStatus ||
       eventBuffer[size_t(p) + 1] != kMetaEndOfTrack) {
     if (report) ShowMessage("LED terminator incorrect in '%s' at ofs=%02x.\n", name, p + kShownOffset);
     return false;
@@ -480,6 +473,13 @@ bool LedData::UsedPartCodes(int32_t out[33]) {
   }
   out[count] = -1;
   return true;
+}
+
+int32_t LedGroupOf(const LedData& led) {
+  // The ERS-310 fold regroups a pattern through its own chunk type, since the
+  // entry belongs to the index the pattern was imported from.
+  if (led.chunkType != kNotSet) return led.chunkType;
+  return led.source != nullptr ? int32_t(led.source->chunkType) : kNotSet;
 }
 
 LedData* AddNewLed(PtrArray<LedData>& leds) {

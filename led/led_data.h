@@ -47,7 +47,9 @@ class LedData : public DataElement {
   void Clear();
   // Both return the pattern's size, or -1 (with a message) when it is not usable.
   int32_t LoadFile(const char* path);
-  // The image must hold exactly the file header and the track.
+  // The bytes of an LED file already read, with LoadFile's messages.
+  int32_t LoadFileData(const char* path, const uint8_t* data, int32_t size);
+  // An archive record: the file header and the track, as a file holds them.
   int32_t LoadImage(const char* name, const uint8_t* data, int32_t size);
   // A pattern without LED events for the build's target model.
   bool MakeEmpty();
@@ -136,19 +138,26 @@ class LedData : public DataElement {
   friend std::vector<LedEvent> ListLedEvents(LedData& led);
   int32_t Load(const char* name, const uint8_t* data, size_t size, bool fromFile);
   // Walks the LED events as Validate does, handing each to `visit` (may be null).
-  // With `report` faults are printed and malformed delta times end the run;
-  // without it the walk is silent and stops at the first fault.
+  // With `report` every fault is printed; without it the walk is silent and
+  // stops at the first fault.
   template <class Visit>
   bool ScanEvents(const char* name, bool report, Visit visit);
   // Bytes of the leading event at pos (meta event, program change, or three for
   // an unknown status); 0 when it runs past the data.
   int32_t LeadingEventSize(int32_t pos, bool report) const;
+  // Whether an LED event starts at pos, behind any repeated status bytes.
+  bool IsEventAt(int32_t pos) const;
   // Merge's insertion of events[first...] into a pattern that has LED events.
   void MergeEvents(const std::vector<LedEvent>& events, size_t first);
   // Replaces count bytes at offset by the given ones.
   void ReplaceBytes(int32_t offset, int32_t count, const uint8_t* bytes, int32_t newCount);
   static constexpr char tag_[5] = {'L', 'E', 'D', '\0', '\0'};
 };
+
+// The LED group a pattern drives: the chunk type of the index entry it was
+// imported from, unless the ERS-310 fold gave it its own; kNotSet for a pattern
+// of an LED file or a script.
+int32_t LedGroupOf(const LedData& led);
 
 // A new empty pattern appended to the action's LED list.
 LedData* AddNewLed(PtrArray<LedData>& leds);

@@ -154,8 +154,6 @@ bool HasTailJoint(const MotionData& motion) {
 
 }  // namespace
 
-int32_t LedGroupOf(const LedData& led) { return led.chunkType; }
-
 void AddFaceEffect(PtrArray<LedData>& leds, const PtrArray<MotionData>& motions) {
   const MotionData* mouthMotion = nullptr;
   const MotionData* earMotion = nullptr;

@@ -10,11 +10,6 @@
 class LedData;
 class MotionData;
 
-// The LED group a pattern drives: its own chunk type, which a pattern imported
-// from a built-in action takes over from its index entry; kNotSet for a pattern
-// of an LED file or a script.
-int32_t LedGroupOf(const LedData& led);
-
 // Mouth and ears: Face 1, Face 2 and the headlight follow the mouth's opening,
 // Face 3 the ears laid back.
 void AddFaceEffect(PtrArray<LedData>& leds, const PtrArray<MotionData>& motions);

@@ -48,6 +48,11 @@ void LedData::InsertEvent(int32_t offset, int32_t identifier, int32_t value, int
   InsertBytes(offset, bytes, 2 + n);
 }
 
+bool LedData::IsEventAt(int32_t pos) const {
+  while (pos < eventLength && eventBuffer[size_t(pos)] == kLedStatus) ++pos;
+  return pos < eventLength && eventBuffer[size_t(pos)] != 0xFF;
+}
+
 void LedData::SetLedAt(int32_t identifier, int32_t value, int32_t tick, bool useCursor) {
   if (tick < 0) return;
   if (tick > kMaxLedTick) FatalError("LED time %d is beyond the longest pattern (%d ticks).", tick, kMaxLedTick);
@@ -80,9 +85,9 @@ void LedData::SetLedAt(int32_t identifier, int32_t value, int32_t tick, bool use
     int32_t d0 = ReadVarLen(p);
     int32_t status = p + VarLenSize(p);
     if (status + 1 >= eventLength || eventBuffer[size_t(status)] != kLedStatus) return;
-    if (tick < d0 || eventBuffer[size_t(status) + 1] == 0xFF) {
+    if (tick < d0 || !IsEventAt(status + 1)) {
       // A new first event (the old one follows it), or the first of a pattern
-      // whose status byte stands right before the end of track.
+      // whose status bytes stand right before the end of track.
       int32_t delta = tick < d0 ? d0 - tick : 0;
       ReplaceVarLen(p, tick);
       InsertEvent(p + VarLenSize(p) + 1, identifier, value, delta);
@@ -117,7 +122,9 @@ void LedData::SetLedAt(int32_t identifier, int32_t value, int32_t tick, bool use
     lastTime = t;
     t += d;
     pos = next;
-    if (pos < eventLength && eventBuffer[size_t(pos)] != 0xFF) {
+    // Status bytes before the end of track are no event: a cursor there would
+    // move when the last delta grows.
+    if (IsEventAt(pos)) {
       cursorOffset = pos;
       cursorTime = t;
     }
@@ -208,10 +215,11 @@ void LedData::MergeEvents(const std::vector<LedEvent>& events, size_t first) {
     const LedEvent& add = events[i];
     MergeEvent fresh{add.identifier, add.value, add.tick, 0, 0, -1, 0};
     if (!cursorSet && done.empty() && add.tick < pending.front().tick) {
-      // A new first event: the start delay becomes its tick.
+      // A new first event: the start delay becomes its tick, and the new event
+      // goes behind the first status byte; repeated ones stay with the old event.
       fresh.delta = pending.front().tick - add.tick;
-      fresh.statusBytes = pending.front().statusBytes;
-      pending.front().statusBytes = 0;
+      fresh.statusBytes = 1;
+      pending.front().statusBytes -= 1;
       pending.push_front(fresh);
       startDelay = add.tick;
       delayChanged = true;
@@ -361,6 +369,15 @@ void LedData::Flatten() {
         last = t;
       }
     }
+  }
+  if (!written && linearEnd > 0 && channelCount > 0) {
+    // An all-off pattern keeps its length through one off event: a delta before
+    // the end of track with no LED event would not validate.
+    PutVarLen(out, 0);
+    out.push_back(kLedStatus);
+    out.push_back(identifierOfChannel[0]);
+    out.push_back(0);
+    written = true;
   }
   // The pattern keeps its own end when that comes after the last change.
   PutVarLen(out, written && linearEnd > last ? linearEnd - last : 0);

@@ -14,6 +14,7 @@
 #include "support/build_options.h"
 #include "tests/support/action_builder.h"
 #include "tests/support/led_action_builder.h"
+#include "tests/support/led_builder.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/test_helpers.h"
 
@@ -115,6 +116,26 @@ TEST_F(ActionImportTest, BuiltinActionOfAnotherModel) {
   EXPECT_EQ(int32_t(ElementMidiBytes().size()), action.sounds.Get(0)->size());
   ASSERT_EQ(1, action.leds.count);
   EXPECT_STREQ("sit_led", action.leds.Get(0)->source->name);
+}
+
+TEST_F(ActionImportTest, InvalidLedRecordIsDropped) {
+  // The record's track lacks its end-of-track event.
+  LedFileImage image;
+  image.headerEvents = StandardHeaderEvents(220);
+  image.events = {{60, 127, 0}};
+  image.endTick = 30;
+  Bytes track = BuildLedTrack(image);
+  track.resize(track.size() - 3);
+  Bytes record = WrapLedTrack(track);
+  auto* raw = new RawElement();
+  raw->SetData("LED", record.data(), int32_t(record.size()));
+  OdaArchive archive;
+  archive.AddRecord("sit_led", raw);
+  WriteHostFile(package.File("KORBAS/220/LED.ODA"), archive.BuildImage());
+  ASSERT_TRUE(Import("220", "SIT", "", nullptr));
+  EXPECT_EQ("LED terminator incorrect in 'sit_led' at ofs=1b.\n", output);
+  EXPECT_EQ(0, action.leds.count);
+  EXPECT_EQ(1, action.motions.count);
 }
 
 TEST_F(ActionImportTest, UnknownBuiltinActionIsAScriptError) {

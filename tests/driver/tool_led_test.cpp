@@ -142,6 +142,31 @@ TEST_F(ToolLed, DumpOfEveryCutEndsCleanly) {
   }
 }
 
+// The tool reads an LED file as a build does: bytes behind the track are not
+// read, and a file of another MIDI format is named in a warning.
+TEST_F(ToolLed, CommandsReadLedFilesAsABuildDoes) {
+  std::vector<uint8_t> padded = LedFileFor(210, {{0, 60, 0x7F}, {75, 60, 0}}, 75);
+  std::vector<uint8_t> formatOne = padded;
+  formatOne[9] = 1;
+  padded.insert(padded.end(), {0, 0xFF, 0x90});
+  WriteHostFile(dir.File("padded.led"), padded);
+  WriteHostFile(dir.File("one.led"), formatOne);
+  const std::string warning = "WARNING!  LED file '" + dir.File("one.led") +
+                              "' is a MIDI file of format 1 with 1 tracks; only its first track is read.\n";
+  for (const char* command : {"dump IN", "convert --from 210 --to 310 IN OUT", "edit --model 210 IN OUT -e LED_DUMP"}) {
+    for (const char* file : {"padded.led", "one.led"}) {
+      SCOPED_TRACE(std::string(command) + " " + file);
+      std::string arguments = command;
+      arguments.replace(arguments.find("IN"), 2, dir.File(file));
+      if (arguments.find("OUT") != std::string::npos) arguments.replace(arguments.find("OUT"), 3, dir.File("b.led"));
+      ToolRun run = Tool(arguments);
+      EXPECT_EQ(0, run.code) << run.output;
+      EXPECT_EQ(file == std::string("one.led"), run.output.find(warning) != std::string::npos) << run.output;
+      EXPECT_NE(std::string::npos, run.output.find(arguments[0] == 'c' ? "Converted" : "1 LED's used")) << run.output;
+    }
+  }
+}
+
 TEST_F(ToolLed, ConvertMapsOntoTheTargetAndReadsBack) {
   // Right and Left Eye 1 on the 210 both become the 310's red horn, with the larger value.
   std::string in = Write("a.led", 210, {{0, 63, 40}, {0, 62, 90}, {30, 63, 0}, {60, 62, 0}}, 60);

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "index/mwc_records.h"
 #include "led/led_data.h"
 #include "motion/motion_convert.h"
 #include "motion/motion_data.h"
@@ -111,16 +110,13 @@ TEST_F(LedActionConvert, FoldOn310MergesIntoTheEyePattern) {
 TEST_F(LedActionConvert, FoldMakesATailPatternTheKeeperWithoutTouchingItsEntry) {
   SetTarget(310);
   LedAction action;
-  MwcEntry tailEntry;
-  tailEntry.chunkType = kLedGroupTail;
   LedData& tail = action.AddLed(310, {{0, 60, 50}, {40, 60, 0}}, 40, kLedGroupTail);
-  tail.source = &tailEntry;
   action.AddLed(310, {{20, 64, 7}, {30, 64, 0}}, 30);
   Convert(action, "310");
   ASSERT_EQ(2, action.leds.count);
-  EXPECT_EQ(kLedGroupEyes, tail.chunkType);
+  EXPECT_EQ(kLedGroupEyes, LedGroupOf(tail));
   // The entry belongs to the index the pattern came from.
-  EXPECT_EQ(uint32_t(kLedGroupTail), tailEntry.chunkType);
+  EXPECT_EQ(uint32_t(kLedGroupTail), tail.source->chunkType);
   EXPECT_EQ((std::vector<LedRow>{{0, 60, 50}, {20, 64, 7}, {30, 64, 0}, {40, 60, 0}}), LedRows(tail));
 }
 

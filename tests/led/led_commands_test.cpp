@@ -115,6 +115,13 @@ TEST_F(LedCommands, SetSeesTheCurrentPatternOfALinearOne) {
   EXPECT_EQ((std::vector<LedRow>{{38, 63, 200}, {51, 63, 0}}), LedRows(led));
 }
 
+TEST_F(LedCommands, SetKeepsTheLengthOfAnAllOffPattern) {
+  LedData& led = action.AddLed(210, {{0, 60, 0}}, 120);
+  ASSERT_TRUE(action.Run("LED_SET 0 -210eye2l 0")) << action.output;
+  EXPECT_EQ((std::vector<LedRow>{{0, 60, 0}}), LedRows(led));
+  EXPECT_EQ(120, testing_support::LedEndTick(led));
+}
+
 TEST_F(LedCommands, SetValuesAndOptions) {
   const struct {
     const char* line;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "element/index_entry.h"
 #include "led/led_timeline.h"
 #include "tests/led/led_test_support.h"
 
@@ -120,7 +121,7 @@ TEST_F(LedConvertTest, PatternsDroppedOrLeftAlone) {
   const struct {
     const char* source;
     int32_t target;
-    int32_t chunkType;
+    int32_t group;  // of the index entry the pattern came from
     bool kept;
   } kCases[] = {
       {"300", 220, kNotSet, false}, {"abc", 220, kNotSet, false}, {"", 310, kNotSet, false},
@@ -132,7 +133,9 @@ TEST_F(LedConvertTest, PatternsDroppedOrLeftAlone) {
     SetTarget(c.target);
     LedData led;
     LoadBuilt(led, image);
-    led.chunkType = c.chunkType;
+    MwcEntry entry;
+    entry.chunkType = uint32_t(c.group);
+    if (c.group != kNotSet) led.source = &entry;
     EXPECT_EQ(c.kept, led.convert(c.source));
   }
   SetTarget(0);

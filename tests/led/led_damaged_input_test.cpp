@@ -1,5 +1,5 @@
-// Damaged and hostile LED data: cut and padded files, random bytes, endless delta
-// times and patterns too long for memory end with a message, never a crash.
+// Damaged and hostile LED data: cut and padded files, random bytes and patterns
+// too long for memory end with a message, never a crash.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -53,11 +53,14 @@ TEST_F(LedDamagedInputTest, ImageCutAtEveryLengthIsRefused) {
     EXPECT_TRUE(outcome.fatal);
     EXPECT_EQ("ERROR!  Unable to read LED image 'CUT.LED'  Halted.\n\n", outcome.output);
   }
+  // Bytes behind the track are not read.
   Bytes padded = file;
-  padded.push_back(0);
-  Outcome outcome = LoadImageOf(padded, padded.size());
-  EXPECT_TRUE(outcome.fatal);
-  EXPECT_NE(std::string::npos, outcome.output.find("LED image 'CUT.LED' holds")) << outcome.output;
+  padded.insert(padded.end(), {0, 0xFF, 7});
+  LedData led;
+  std::string output;
+  ASSERT_FALSE(EndsFatally([&] { EXPECT_EQ(int32_t(file.size()), led.LoadImage("PAD.LED", padded.data(), int32_t(padded.size()))); }, &output));
+  EXPECT_EQ("", output);
+  EXPECT_EQ(file, Written(led));
   EXPECT_FALSE(LoadImageOf(file, file.size()).fatal);
 }
 
@@ -83,7 +86,7 @@ TEST_F(LedDamagedInputTest, FileCutAtEveryLengthEndsTheRunOrIsRefused) {
 }
 
 // The track cut short with its length kept consistent: the check of the events
-// reports it, a leading event cut in its middle included.
+// reports it and the pattern is refused, a leading event cut in its middle included.
 TEST_F(LedDamagedInputTest, TrackCutAtEveryLengthIsReportedOrRead) {
   Bytes track = BuildLedTrack(SampleImage());
   for (size_t size = 0; size <= track.size(); ++size) {
@@ -94,40 +97,11 @@ TEST_F(LedDamagedInputTest, TrackCutAtEveryLengthIsReportedOrRead) {
       // The end of track's own length byte is not looked at.
       EXPECT_FALSE(outcome.fatal);
       EXPECT_EQ(int32_t(file.size()), outcome.result);
-    } else if (!outcome.fatal) {
+    } else {
+      EXPECT_FALSE(outcome.fatal);
       EXPECT_EQ(-1, outcome.result);
       EXPECT_FALSE(outcome.output.empty());
-    } else {
-      EXPECT_NE(std::string::npos, outcome.output.find("runs past the end of the data")) << outcome.output;
     }
-  }
-}
-
-TEST_F(LedDamagedInputTest, MalformedDeltaTimesEndTheRun) {
-  const struct {
-    const char* name;
-    Bytes body;
-    const char* message;
-  } kCases[] = {
-      {"endless start delay", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00},
-       "ERROR!  LED delta time in 'BAD.LED' at ofs=16 is longer than 4 bytes.  Halted.\n\n"},
-      {"endless delta", {0x00, 0x90, 60, 1, 0x81, 0x82, 0x83, 0x84, 0x05, 0xFF, 0x2F, 0x00},
-       "ERROR!  LED delta time in 'BAD.LED' at ofs=1a is longer than 4 bytes.  Halted.\n\n"},
-      {"delta at the end", {0x00, 0x90, 60, 1, 0x81},
-       "ERROR!  LED delta time in 'BAD.LED' at ofs=1a runs past the end of the data.  Halted.\n\n"},
-      {"event at the end", {0x00, 0x90, 60},
-       "ERROR!  LED event in 'BAD.LED' at ofs=18 runs past the end of the data.  Halted.\n\n"},
-      {"ticks past the limit",
-       {0x00, 0x90, 60, 1, 0xFF, 0xFF, 0xFF, 0x7F, 60, 0, 0x01, 0xFF, 0x2F, 0x00},
-       "ERROR!  LED events in 'BAD.LED' run past 268435455 ticks at ofs=20.  Halted.\n\n"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Bytes file = WrapLedTrack(c.body);
-    LedData led;
-    std::string output;
-    EXPECT_TRUE(EndsFatally([&] { led.LoadImage("BAD.LED", file.data(), int32_t(file.size())); }, &output));
-    EXPECT_EQ(c.message, output);
   }
 }
 

@@ -99,6 +99,18 @@ TEST_F(LedDataTest, FaultsInTheEventsAreReportedAndRefused) {
       {"no terminator", track(header, {0x00, 0x90, 60, 1, 0x00}), -1,
        "LED terminator incorrect in 'TEST.LED' at ofs=1b.\n"},
       {"empty track", track({}, {}), -1, "LED terminator incorrect in 'TEST.LED' at ofs=16.\n"},
+      {"start delay of five bytes", track(header, {0x81, 0x82, 0x83, 0x84, 0x05, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00}),
+       -1, "Invalid LED data deliminter in 'TEST.LED' at ofs=16.\n"},
+      {"delta of five bytes", track(header, {0x00, 0x90, 60, 1, 0x81, 0x82, 0x83, 0x84, 0x05, 0xFF, 0x2F, 0x00}), -1,
+       "LED terminator incorrect in 'TEST.LED' at ofs=1a.\n"},
+      {"delta past the data", track(header, {0x00, 0x90, 60, 1, 0x81}), -1,
+       "LED terminator incorrect in 'TEST.LED' at ofs=1a.\n"},
+      {"event cut in half", track(header, {0x00, 0x90, 60}), -1, "LED terminator incorrect in 'TEST.LED' at ofs=18.\n"},
+      {"ticks past the limit", track(header, {0x00, 0x90, 60, 1, 0xFF, 0xFF, 0xFF, 0x7F, 60, 0, 0x01, 0xFF, 0x2F, 0x00}),
+       -1, "LED terminator incorrect in 'TEST.LED' at ofs=20.\n"},
+      {"a delta to the end past the limit",
+       track(header, {0x00, 0x90, 60, 1, 0xFF, 0xFF, 0xFF, 0x7F, 60, 0, 0xFF, 0x2F, 0x00}), -1,
+       "LED terminator incorrect in 'TEST.LED' at ofs=20.\n"},
       {"unknown leading status", track({{0x00, 0xB0, 0x01}}, {0x00, 0xFF, 0x2F, 0x00}), 0,
        "Unknown LED block flag b0 at ofs=16\nUnknown LED block flag b0 at ofs=16\n"},
   };
@@ -244,12 +256,14 @@ TEST_F(LedDataTest, WrittenFileReadsBackAndFilesCompare) {
   b.eventBuffer[size_t(b.eventLength - 5)] ^= 1;  // the last LED value
   EXPECT_FALSE(a.equals(&b));
 
-  // The track length is rewritten on writing; a stale one does not make the
-  // patterns differ.
-  LedData c;
-  ASSERT_GT(c.LoadFile(path.c_str()), 0);
-  c.fileHeader[21] ^= 0x55;
-  EXPECT_TRUE(a.equals(&c));
+  // All 22 header bytes count, the track length as read included.
+  for (size_t at : {size_t(0), size_t(13), size_t(18), size_t(21)}) {
+    SCOPED_TRACE(at);
+    LedData c;
+    ASSERT_GT(c.LoadFile(path.c_str()), 0);
+    c.fileHeader[at] ^= 0x01;
+    EXPECT_FALSE(a.equals(&c));
+  }
 }
 
 TEST_F(LedDataTest, MissingFileWarnsAndReturnsMinusOne) {

@@ -39,7 +39,9 @@ TEST_F(LedTimelineTest, NormalizeGivesOneEventPerChange) {
       {"channel order", Pattern({{60, 1, 0}, {62, 1, 0}, {62, 0, 5}, {60, 0, 5}}, 5), "60@0=1 62@0=1 60@5=0 62@5=0", 5},
       {"repeated values", Pattern({{60, 1, 0}, {60, 1, 5}, {60, 0, 10}}, 10), "60@0=1 60@10=0", 10},
       {"start delay", Pattern({{60, 1, 7}, {60, 0, 9}}, 9), "60@7=1 60@9=0", 9},
-      {"only offs", Pattern({{60, 0, 4}, {62, 0, 8}}, 8), "", 0},
+      // All off: one off event keeps the pattern's length.
+      {"only offs", Pattern({{60, 0, 4}, {62, 0, 8}}, 8), "60@0=0", 8},
+      {"only offs at 0", Pattern({{60, 0, 0}}, 0), "", 0},
       {"no events", Pattern({}, 0), "", 0},
   };
   for (const auto& c : kCases) {
@@ -94,33 +96,44 @@ TEST_F(LedTimelineTest, SetLedAtPlacesTheEventByTick) {
 TEST_F(LedTimelineTest, SetLedAtOnPatternsWithoutEvents) {
   const struct {
     const char* name;
-    int32_t delay;  // -1: the empty pattern; else a status byte right before the end
+    int32_t delay;     // -1: the empty pattern; else the delta before the end of track
+    int32_t statuses;  // status bytes right before the end of track
     int32_t tick;
     const char* events;
     int32_t end;
   } kCases[] = {
-      {"empty at 25", -1, 25, "61@25=3", 25},
-      {"empty at 0", -1, 0, "61@0=3", 0},
-      {"status, before", 7, 3, "61@3=3", 7},
-      {"status, after", 7, 12, "61@12=3", 12},
+      {"empty at 25", -1, 0, 25, "61@25=3", 25},
+      {"empty at 0", -1, 0, 0, "61@0=3", 0},
+      {"status, before", 7, 1, 3, "61@3=3", 7},
+      {"status, after", 7, 1, 12, "61@12=3", 12},
+      {"doubled status, before", 7, 2, 3, "61@3=3", 7},
+      {"doubled status, after", 7, 2, 12, "61@12=3", 12},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    LedData led;
-    if (c.delay < 0) {
-      ASSERT_TRUE(led.MakeEmpty());
-    } else {
-      Bytes track = testing_support::BuildLedTrack(Pattern({}, 0));
-      track.insert(track.end() - 4, {uint8_t(c.delay), 0x90});
-      track.erase(track.end() - 4);  // the old delta of the end of track
-      Bytes file = testing_support::WrapLedTrack(track);
-      ASSERT_EQ(int32_t(file.size()), led.LoadImage("T", file.data(), int32_t(file.size())));
-      ASSERT_EQ(c.delay, led.StartDelay());
+    // Merging the one event places it as setting it does.
+    for (bool merge : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (merge ? ", merged" : ""));
+      LedData led;
+      if (c.delay < 0) {
+        ASSERT_TRUE(led.MakeEmpty());
+      } else {
+        LedFileImage image = Pattern({}, c.delay);
+        image.statusBeforeEnd = c.statuses;
+        LoadBuilt(led, image);
+        ASSERT_EQ(c.delay, led.StartDelay());
+      }
+      if (merge) {
+        LedData other;
+        LoadBuilt(other, Pattern({{61, 3, c.tick}}, c.tick));
+        int32_t result = led.Merge("M", &other);
+        EXPECT_EQ(led.size(), result);
+      } else {
+        led.SetLedAt(61, 3, c.tick, false);
+      }
+      EXPECT_EQ(c.events, EventsOf(led));
+      EXPECT_EQ(c.end, EndOf(led));
+      EXPECT_EQ(c.tick, led.StartDelay());
     }
-    led.SetLedAt(61, 3, c.tick, false);
-    EXPECT_EQ(c.events, EventsOf(led));
-    EXPECT_EQ(c.end, EndOf(led));
-    EXPECT_EQ(c.tick, led.StartDelay());
   }
 }
 
@@ -150,6 +163,7 @@ TEST_F(LedTimelineTest, RisingInsertsWithTheCursorMatchTheWalkFromTheStart) {
       tick += int32_t(random() % 4);
     }
     LedFileImage image = Pattern(events, tick + int32_t(random() % 3));
+    image.statusBeforeEnd = int32_t(random() % 3);
     LedData walked;
     LedData cursored;
     LoadBuilt(walked, image);
@@ -348,7 +362,10 @@ TEST_F(LedTimelineTest, MergeMatchesInsertingOneEventAtATime) {
       events.push_back({60 + int32_t(random() % 5), int32_t(random() % 3) * 50, tick, random() % 4 == 0});
       tick += random() % 2 == 0 ? 0 : int32_t(random() % 6);
     }
-    return Pattern(events, events.empty() ? 0 : tick + int32_t(random() % 3));
+    LedFileImage image = Pattern(events, events.empty() ? 0 : tick + int32_t(random() % 3));
+    // Status bytes may stand right before the end of track, as Validate allows.
+    image.statusBeforeEnd = random() % 4 == 0 ? 1 + int32_t(random() % 2) : 0;
+    return image;
   };
   for (int round = 0; round < 500; ++round) {
     SCOPED_TRACE(round);

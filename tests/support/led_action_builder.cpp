@@ -41,11 +41,15 @@ LedAction::~LedAction() {
 }
 
 LedData& LedAction::AddLed(int32_t model, const std::vector<LedRow>& rows, int32_t endTick,
-                           int32_t chunkType) {
+                           int32_t group) {
   LedData* led = AddNewLed(leds);
   std::vector<uint8_t> file = LedFileFor(model, rows, endTick);
   EXPECT_LT(0, led->LoadImage("T.LED", file.data(), int32_t(file.size())));
-  led->chunkType = chunkType;
+  if (group != INT32_MIN) {
+    sourceEntries.push_back(std::make_unique<MwcEntry>());
+    sourceEntries.back()->chunkType = uint32_t(group);
+    led->source = sourceEntries.back().get();
+  }
   return *led;
 }
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "element/index_entry.h"
 #include "element/ptr_array.h"
 
 class LedData;
@@ -43,10 +45,10 @@ class LedAction {
   LedAction& operator=(const LedAction&) = delete;
   ~LedAction();
 
-  // A pattern loaded from LedFileFor's bytes; chunkType as given (a group of
-  // an imported pattern, or none).
+  // A pattern loaded from LedFileFor's bytes. With a group it is as an import
+  // leaves it: its `source` is an index entry of that chunk type (kept here).
   LedData& AddLed(int32_t model, const std::vector<LedRow>& rows, int32_t endTick = 0,
-                  int32_t chunkType = INT32_MIN);
+                  int32_t group = INT32_MIN);
   // An ERS-210 motion of the joints with keyframes {gap, degrees per joint}.
   MotionData& AddMotion(const std::vector<int32_t>& ids, const std::vector<std::vector<int32_t>>& frames);
   LedData& Led(int32_t i) { return *leds.Get(i); }
@@ -57,6 +59,7 @@ class LedAction {
 
   PtrArray<MotionData> motions;
   PtrArray<LedData> leds;
+  std::vector<std::unique_ptr<MwcEntry>> sourceEntries;
   std::string output;
 };
 

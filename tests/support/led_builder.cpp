@@ -41,16 +41,15 @@ Bytes BuildLedTrack(const LedFileImage& image) {
     track.push_back(0x90);
     for (size_t i = 0; i < image.events.size(); ++i) {
       const LedFileEvent& event = image.events[i];
-      if (i > 0) {
-        append(VarLen(uint32_t(event.tick - last)));
-        if (event.repeatStatus) track.push_back(0x90);
-      }
+      if (i > 0) append(VarLen(uint32_t(event.tick - last)));
+      if (event.repeatStatus) track.push_back(0x90);
       track.push_back(uint8_t(event.identifier));
       track.push_back(uint8_t(event.value));
       last = event.tick;
     }
     append(VarLen(uint32_t(image.endTick - last)));
   }
+  track.insert(track.end(), size_t(image.statusBeforeEnd), 0x90);
   append({0xFF, 0x2F, 0x00});
   return track;
 }

@@ -21,13 +21,14 @@ struct LedFileEvent {
   int32_t identifier;
   int32_t value;
   int32_t tick;             // absolute; events are given in file order
-  bool repeatStatus = false;  // a 0x90 ahead of this event (not the first)
+  bool repeatStatus = false;  // a 0x90 ahead of this event (for the first, a second one)
 };
 
 struct LedFileImage {
   std::vector<Bytes> headerEvents = StandardHeaderEvents(210);
   std::vector<LedFileEvent> events;
   int32_t endTick = 0;  // the end of track; with no events, its delta
+  int32_t statusBeforeEnd = 0;  // 0x90 bytes right before the end-of-track event
   uint16_t format = 0;
   uint16_t tracks = 1;
   uint16_t division = 120;
