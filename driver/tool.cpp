@@ -35,6 +35,10 @@ const ToolCommand kCommands[] = {
      "loads one action file (record or script) as the build does and lists its\n"
      "      name and elements; exit code 1 where the build would stop",
      RunActionCommand},
+    {"extract", "[--refdir DIR] BUILD_DIR OUT_DIR",
+     "takes a build apart into a new folder of scripts and element files that\n"
+     "      builds the same files again; EXTRACT.TXT names what it cannot express",
+     RunExtractCommand},
 };
 
 bool IsHelpArgument(const char* argument) {
@@ -107,11 +111,7 @@ int RunHelp(int argc, const char* const* argv) {
 
 }  // namespace
 
-void ReadToolInput(const char* path, FileBlock& block) {
-  int32_t result = block.Read(path);
-  if (result == -2) FatalError("Unable to open file '%s'.", path);
-  if (result < 0) FatalReadError(result, path);
-}
+void ReadToolInput(const char* path, FileBlock& block) { ReadRequiredFile(path, block); }
 
 int RunTool(int argc, const char* const* argv) {
   if (argc < 2) {

@@ -233,6 +233,18 @@ bool DeleteFile(const std::string& path) {
   return remove(HostPath(path).c_str()) == 0;
 }
 
+bool MakeDirectory(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  std::string host = HostPath(path);
+  return !host.empty() && mkdir(host.c_str(), 0777) == 0;
+}
+
+bool RemoveDirectory(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  std::string host = HostPath(path);
+  return !host.empty() && rmdir(host.c_str()) == 0;
+}
+
 bool ListDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
   entries.clear();
   size_t split = pattern.find_last_of("\\/:");

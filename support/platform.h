@@ -55,6 +55,10 @@ bool FileExists(const std::string& path);
 bool IsSpecialFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool DeleteFile(const std::string& path);
+// Creates one folder (its parent must exist); false when it cannot.
+bool MakeDirectory(const std::string& path);
+// Removes an empty folder; false when it cannot.
+bool RemoveDirectory(const std::string& path);
 
 struct DirEntry {
   std::string name;
