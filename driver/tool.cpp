@@ -19,7 +19,9 @@ int RunDump(int argc, const char* const* argv);
 const ToolCommand kCommands[] = {
     {"help", "[COMMAND]", "lists the commands, or shows how to call one", RunHelp},
     {"dump", "FILE", "shows the content of an archive, index, list, motion or LED file", RunDump},
-    {"cat", "PACKAGE MEMBER", "writes one member of a reference package to standard output",
+    {"cat", "PACKAGE MEMBER | ARCHIVE RECORD",
+     "writes one member of a reference package, or one record of an ODA archive,\n"
+     "      to standard output",
      RunCat},
     {"list", "PACKAGE [PATTERN]", "lists the members of a reference package", RunList},
     {"convert", "--from MODEL --to MODEL IN OUT",

@@ -301,12 +301,15 @@ void Extractor::DecideOptions() {
   noOptimize_ = duplicates && !sharedAcrossChunks_;
   if (noOptimize_) report_.options.push_back("-NOOPT");
 
-  // Without -FORCE every built-in name stays in ACTION.EXT unless a user action took it.
+  // Without -FORCE every built-in action stays in ACTION.EXT with its own number
+  // unless a user action took its name; with it, ACTION.EXT lists at most imports.
   ActionNameList* reference = LoadActionList(FormatText("%s\\ACTION.EXT", report_.model.c_str()));
   if (reference == nullptr) return;
   for (int32_t i = 0; i < reference->Count(); ++i) {
     const std::string& name = reference->Entry(i).names;
-    if (name.empty() || builtinList_.IndexOf(name.c_str()) >= 0 || userList_.IndexOf(name.c_str()) >= 0) continue;
+    if (name.empty() || builtinList_.NumberOf(name.c_str()) == reference->Entry(i).MWCID ||
+        userList_.IndexOf(name.c_str()) >= 0)
+      continue;
     report_.buildNotes.push_back(FormatText(
         "the build was made with -FORCE (ACTION.EXT lacks the built-in action '%s'), which a #default file "
         "cannot ask for: give -FORCE on the command line when building this folder",
