@@ -7,6 +7,7 @@
 #include "driver/tool_archive.h"
 #include "driver/tool_index.h"
 #include "driver/tool_edit.h"
+#include "extract/extract_build.h"
 #include "support/file_io.h"
 #include "support/messages.h"
 #include "support/text.h"
@@ -37,10 +38,7 @@ const ToolCommand kCommands[] = {
      "loads one action file (record or script) as the build does and lists its\n"
      "      name and elements; exit code 1 where the build would stop",
      RunActionCommand},
-    {"extract", "[--refdir DIR] BUILD_DIR OUT_DIR",
-     "takes a build apart into a new folder of scripts and element files that\n"
-     "      builds the same files again; EXTRACT.TXT names what it cannot express",
-     RunExtractCommand},
+    {"extract", "[--refdir DIR] BUILD_DIR OUT_DIR", kExtractHelp, RunExtractCommand},
 };
 
 bool IsHelpArgument(const char* argument) {

@@ -601,6 +601,22 @@ int Extractor::Run() {
 
 }  // namespace
 
+const char kExtractHelp[] =
+    "takes a finished build (ERS-<model>.MWC, MOTION.ODA, LED.ODA, AUDIO.ODA,\n"
+    "      ACTION.CFG, ACTION.EXT) apart into the new or empty folder OUT_DIR: one\n"
+    "      script per user action, its motion, LED and sound files as stored, a\n"
+    "      #default file for -CSV, -TESTCODE and -NOOPT, and EXTRACT.TXT. Building\n"
+    "      OUT_DIR for the same model with the same KORBAS writes the same bytes.\n"
+    "      What no folder can express is named in EXTRACT.TXT and as a warning:\n"
+    "        - several motions, sounds or LED patterns in one action\n"
+    "        - an odd or negative sound start, a motion start\n"
+    "        - entry values other than a script gives (extra fields, chunk types,\n"
+    "          LED groups, an LED group's own repeat count or start)\n"
+    "        - a record name or sharing linking would not give again\n"
+    "        - a user action without an index chunk (written with its name alone)\n"
+    "        - a build made with -FORCE (give it on the command line)\n"
+    "        - archive records in another order than linking gives, or unused";
+
 int ExtractBuild(const ExtractRequest& request) { return Extractor(request).Run(); }
 
 std::string RenderExtractReport(const ExtractReport& report) {

@@ -32,6 +32,10 @@ struct ExtractReport {
   int32_t fileCount = 0;
 };
 
+// The help of the command: what it writes, what it promises and what no folder
+// can express, one item a line.
+extern const char kExtractHelp[];
+
 // Writes the folder; returns the exit code (0). A damaged or incomplete build ends
 // the run with the message of the reader that found it, and OUT_DIR is then left
 // as it was.

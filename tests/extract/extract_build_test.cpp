@@ -551,3 +551,29 @@ TEST_F(ExtractTest, CatWritesAnArchiveRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's list of what a folder cannot express is the help's.
+TEST(ExtractHelp, ReadmeListsWhatHelpLists) {
+  ToolRun help = RunToolInProcess("help extract");
+  EXPECT_EQ(0, help.code);
+  EXPECT_NE(std::string::npos, help.output.find("vortanex-tool extract [--refdir DIR] BUILD_DIR OUT_DIR"));
+  const std::string readme = ReadHostFile(VORTANEX_SOURCE_DIR "/README.md");
+  std::string item;
+  int items = 0;
+  for (size_t at = help.output.find("- "); at != std::string::npos; at = help.output.find("\n        - ", at)) {
+    at = help.output.find("- ", at) + 2;
+    size_t end = help.output.find("\n        - ", at);
+    item = help.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    while (!item.empty() && item.back() == '\n') item.pop_back();
+    // The help wraps long items; the README keeps them on one line.
+    for (size_t wrap; (wrap = item.find("\n          ")) != std::string::npos;) item.replace(wrap, 11, " ");
+    ++items;
+    EXPECT_NE(std::string::npos, readme.find("- " + item + "\n")) << item;
+    if (end == std::string::npos) break;
+  }
+  EXPECT_EQ(7, items);
+}
+
+}  // namespace
