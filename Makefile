@@ -71,7 +71,7 @@ examples: configure
 
 # Times a complete build of generated actions against the machine's I/O floor.
 bench-build: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-bench-build
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool vortanex-bench-build
 	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)
 
 bench: build

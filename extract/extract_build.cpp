@@ -525,7 +525,7 @@ void WriteFiles(const std::string& outDir, const std::vector<FolderFile>& files)
   };
   for (const FolderFile& file : files) {
     const std::string path = InFolder(temp, file.name);
-    std::unique_ptr<platform::File> out = platform::File::OpenWrite(path);
+    std::unique_ptr<platform::File> out = platform::File::CreateNew(temp, file.name);
     if (out == nullptr) takeBack("Unable to open file '%s' for writing.", path);
     written.push_back(path);
     const void* bytes = file.data != nullptr ? static_cast<const void*>(file.data) : file.text.data();

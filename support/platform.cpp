@@ -164,6 +164,15 @@ std::unique_ptr<File> File::OpenWrite(const std::string& path) {
   return std::unique_ptr<File>(new File(handle, true));
 }
 
+std::unique_ptr<File> File::CreateNew(const std::string& directory, const std::string& name) {
+  std::string host = HostPath(directory);
+  if (host.empty() || name.find('/') != std::string::npos || !StorageCallSucceeds()) return nullptr;
+  if (host.back() != '/') host += '/';
+  FILE* handle = fopen((host + name).c_str(), "wbx");
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<File>(new File(handle, true));
+}
+
 int64_t File::Length() {
   if (fseeko(handle_, 0, SEEK_END) != 0) return -1;
   off_t length = ftello(handle_);

@@ -25,6 +25,10 @@ class File {
   static std::unique_ptr<File> OpenRead(const std::string& path);
   // Creates or truncates a file for binary writing.
   static std::unique_ptr<File> OpenWrite(const std::string& path);
+  // Creates a file that does not exist yet, for binary writing, under exactly
+  // `name` in `directory`: no matching of the name ignoring case, which a folder
+  // of many new files would pay for with a listing per file.
+  static std::unique_ptr<File> CreateNew(const std::string& directory, const std::string& name);
 
   // Length of the file in bytes, or -1.
   int64_t Length();
