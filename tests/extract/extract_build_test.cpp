@@ -361,10 +361,6 @@ TEST_F(ExtractTest, RealBuildsWithWhatNoScriptCanSay) {
        {{"A.UAC", "ACTION Old\r\nMOTION walk.mtn\r\n"}, {"B.UAC", "ACTION Sharer\r\nMOTION walk.mtn\r\n"},
         {"C.UAC", "ACTION Old\r\nSOUND hello.wav\r\n"}},
        "Sharer (24002): record name 'a_stand#stand_mtn24001', where a script gives 'a_stand#stand_mtn24002'"},
-      {"a built-in action of another model taken with FROM",
-       {{"A.UAC", "ACTION Walk\r\nMOTION walk.mtn\r\nLED blink.led\r\n"}, {"B.UAC", "ACTION Stretch\r\nFROM 220\r\n"},
-        {"C.UAC", "ACTION Tune\r\nSOUND tune.mid\r\nSOUND_REPEAT 3\r\n"}},
-       "Stretch (24002): "},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -391,6 +387,71 @@ TEST_F(ExtractTest, RealBuildsWithWhatNoScriptCanSay) {
       }
     }
   }
+}
+
+// A built-in action of another model with two motions, two sounds (the first at
+// an odd start), an LED pattern of one group and carried values, taken by FROM in
+// a real build: what the hand-made indexes above hold, reached the user's way.
+TEST_F(ExtractTest, ImportedActionWithWhatNoScriptCanSay) {
+  MakeHostDir(dir.File("ref/KORBAS/210"));
+  MakeHostDir(dir.File("ref/KORBAS/220"));
+  WriteHostFile(dir.File("ref/KORBAS/ACTION.REQ"), "Multi\r\n");
+  WriteHostFile(dir.File("ref/KORBAS/210/ACTION.EXT"), "");
+  WriteHostFile(dir.File("ref/KORBAS/220/ACTION.EXT"), "Multi\t600\t0\tMulti\r\n");
+  OdaArchive motions, sounds, leds;
+  for (int i = 0; i < 2; ++i) {
+    const Bytes motion = WorkloadMotion(220, 40 + i);
+    auto* m = new RawElement;
+    m->SetData("OMTN", motion.data(), int32_t(motion.size()));
+    motions.AddRecord(("m" + std::to_string(i)).c_str(), m);
+    const Bytes sound = WorkloadSound(40 + i);
+    auto* s = new RawElement;
+    s->SetData(i == 0 ? "WAVE" : "MIDI", sound.data(), int32_t(sound.size()));
+    sounds.AddRecord(("s" + std::to_string(i)).c_str(), s);
+  }
+  const Bytes led = WorkloadLed(220, 40);
+  auto* l = new RawElement;
+  l->SetData("MIDI", led.data(), int32_t(led.size()));
+  leds.AddRecord("l0", l);
+  WriteHostFile(dir.File("ref/KORBAS/220/MOTION.ODA"), motions.BuildImage());
+  WriteHostFile(dir.File("ref/KORBAS/220/AUDIO.ODA"), sounds.BuildImage());
+  WriteHostFile(dir.File("ref/KORBAS/220/LED.ODA"), leds.BuildImage());
+  WriteHostFile(dir.File("ref/KORBAS/220/ERS-220.MWC"),
+                testing_support::MwcImage()
+                    .Chunk(600, {{0x1010, 1, 0, "m0", 5, 2, 3},
+                                 {0x1040, 2, 0, "m1", 0, 1, 0},
+                                 {0x2010, 1, 7, "s0", 0, 1, 0},
+                                 {0x2010, 1, 40, "s1", 0, 1, 0},
+                                 {0x3030, 1, 0, "l0", 0, 1, 0}})
+                    .Build());
+  MakeHostDir(dir.File("acts"));
+  testing_support::WriteElementFiles(dir.File("acts"));
+  WriteHostFile(dir.File("acts/A.UAC"), "ACTION Walk\r\nMOTION walk.mtn\r\nSOUND hello.wav\r\n");
+  WriteHostFile(dir.File("acts/B.UAC"), "ACTION Multi\r\nFROM 220\r\n");
+  WriteHostFile(dir.File("acts/C.UAC"), "ACTION Blink\r\nLED blink.led\r\nLED_REPEAT 2\r\n");
+  MakeHostDir(dir.File("b1"));
+  MakeHostDir(dir.File("b2"));
+  const std::string head = "210 -REFDIR " + dir.File("ref") + " -OUTDIR ";
+  // The program itself: it looks built-in actions up for FROM, as its main sets up.
+  std::string output;
+  ASSERT_EQ(0, testing_support::RunCommand("cd '" + dir.Path() + "' && '" VORTANEX_BINARY "' " + head + "b1 acts", output))
+      << output;
+  ToolRun run = Extract("b1", "x", dir.File("ref"));
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string report = ReadHostFile(dir.File("x/EXTRACT.TXT"));
+  for (const char* note : {"Multi (24002): 2 motions in one chunk", "Multi (24002): 2 sounds in one chunk",
+                           "Multi (24002): odd sound start 7", "carries the values 5, 2, 3",
+                           "Multi (24002): LED entries for the groups 0x3030,"}) {
+    EXPECT_NE(std::string::npos, report.find(note)) << note << "\n" << report;
+  }
+  // The other actions build again to the same chunks.
+  Build(head + "b2 x");
+  const IndexFile before(dir.File("b1/ERS-210.MWC"));
+  const IndexFile after(dir.File("b2/ERS-210.MWC"));
+  EXPECT_EQ(before.ChunkLines(24001), after.ChunkLines(24001));
+  EXPECT_EQ(before.ChunkLines(24003), after.ChunkLines(24003));
+  EXPECT_NE(before.ChunkLines(24002), after.ChunkLines(24002));
+  EXPECT_EQ(ReadHostFile(dir.File("b1/ACTION.CFG")), ReadHostFile(dir.File("b2/ACTION.CFG")));
 }
 
 TEST_F(ExtractTest, DamagedBuildsGiveTheReadersMessageAndLeaveNothing) {
