@@ -97,7 +97,9 @@ TEST(FolderLayering, SourceFoldersIncludeOnlyDownwards) {
   for (const auto& [folder, edges] : graph) EXPECT_EQ(0u, edges.count("driver")) << folder;
   // A capability of the tool sits just below the entry points and above what it reads.
   for (const auto& [folder, edges] : graph) {
-    if (folder != "driver") EXPECT_EQ(0u, edges.count("extract")) << folder;
+    if (folder != "driver") {
+      EXPECT_EQ(0u, edges.count("extract")) << folder;
+    }
   }
   EXPECT_EQ(0u, graph.at("catalogue").count("extract"));
 }
