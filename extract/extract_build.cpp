@@ -310,6 +310,7 @@ void Extractor::DecideOptions() {
     if (name.empty() || builtinList_.NumberOf(name.c_str()) == reference->Entry(i).MWCID ||
         userList_.IndexOf(name.c_str()) >= 0)
       continue;
+    report_.forced = true;
     report_.buildNotes.push_back(FormatText(
         "the build was made with -FORCE (ACTION.EXT lacks the built-in action '%s'), which a #default file "
         "cannot ask for: give -FORCE on the command line when building this folder",
@@ -572,6 +573,7 @@ int Extractor::Run() {
     FatalError("'%s' is a file, not a folder.", request_.outDir.c_str());
   }
   report_.buildDir = buildDir_;
+  report_.refDir = request_.refDir;
   FindModel();
   BuildOptions.platformName = report_.model;
   BuildOptions.platformNumber = std::atoi(report_.model.c_str());
@@ -622,9 +624,9 @@ int ExtractBuild(const ExtractRequest& request) { return Extractor(request).Run(
 std::string RenderExtractReport(const ExtractReport& report) {
   std::string text = FormatText("Extracted from '%s', a build for the ERS-%s: %d user actions.\r\n",
                                 report.buildDir.c_str(), report.model.c_str(), int(report.actions.size()));
-  text += FormatText("Build this folder again with: vortanex %s -REFDIR <folder of KORBAS> -OUTDIR <new "
-                     "folder> <this folder>\r\n",
-                     report.model.c_str());
+  text += FormatText("Build this folder again with: vortanex %s%s -REFDIR %s -OUTDIR <new folder> <this folder>\r\n",
+                     report.model.c_str(), report.forced ? " -FORCE" : "",
+                     report.refDir.empty() ? "<folder of KORBAS>" : report.refDir.c_str());
   if (!report.options.empty()) {
     text += "Options in #default:";
     for (const std::string& option : report.options) text += " " + option;

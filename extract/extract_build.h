@@ -25,7 +25,9 @@ struct ExtractedAction {
 // The folder's content as a model, rendered into EXTRACT.TXT in one place.
 struct ExtractReport {
   std::string buildDir;
+  std::string refDir;  // as given; empty when KORBAS was looked for without one
   std::string model;
+  bool forced = false;  // the build was made with -FORCE
   std::vector<std::string> options;  // of the #default file
   std::vector<ExtractedAction> actions;
   std::vector<std::string> buildNotes;  // about the build as a whole
