@@ -87,11 +87,13 @@ void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kin
   view.readsBack.assign(size_t(count), true);
   view.refused.assign(size_t(count), false);
   view.file.assign(size_t(count), "");
+  std::vector<uint8_t> bytes;
   for (int32_t r = 0; r < count; ++r) {
     const auto* raw = static_cast<const RawElement*>(view.archive.Element(r));
     bool refused = false;
     DataElement* element = LoadRecordElement(kind, view.archive.RecordName(r), *raw, refused);
-    std::vector<uint8_t> bytes;
+    bytes.clear();
+    bytes.reserve(size_t(std::max(element->size(), 0)));
     element->write(bytes);
     view.readsBack[size_t(r)] = bytes.size() == size_t(raw->byteCount) &&
                                 (bytes.empty() || std::memcmp(bytes.data(), raw->data, bytes.size()) == 0);
