@@ -407,7 +407,7 @@ void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
       Note(action, "odd sound start %d; a script gives even starts only", entry.start);
     checkExtras(entry);
     const int32_t r = checkRecord(sounds_, entry, MakeRecordName("", "snd", action.mwcid, 0));
-    said.soundFile = FileFor(sounds_, r, std::strcmp(sounds_.archive.Entry(r).tag, "WAVE") == 0 ? ".wav" : ".mid");
+    said.soundFile = FileFor(sounds_, r, std::memcmp(sounds_.archive.Entry(r).tag, "WAVE", 4) == 0 ? ".wav" : ".mid");
     said.soundRepeat = entry.repeatCount;
     said.soundStart = std::max(entry.start, 0) / 2;
   }

@@ -588,23 +588,25 @@ TEST_F(ExtractTest, CatWritesAnArchiveRecord) {
   MakeHostDir(dir.File("b1"));
   Build("210 -REFDIR " + kExamples + " -OUTDIR b1 " + kExamples + "/actions");
   ASSERT_EQ(0, Extract("b1", "x").code);
+  // The extracted file of each record, named by its record and its kind.
   const struct {
     const char* archive;
     const char* record;
     int code;
+    const char* file;
   } kCases[] = {
-      {"MOTION.ODA", "a_stand#stand_mtn24005", 0},
-      {"LED.ODA", "led24001", 0},
-      {"AUDIO.ODA", "snd24003", 0},
-      {"AUDIO.ODA", "snd99999", 1},
+      {"MOTION.ODA", "a_stand#stand_mtn24005", 0, "a_stand#stand_mtn24005.mtn"},
+      {"LED.ODA", "led24001", 0, "led24001.led"},
+      {"AUDIO.ODA", "snd24003", 0, "snd24003.mid"},
+      {"AUDIO.ODA", "snd24005", 0, "snd24005.wav"},
+      {"AUDIO.ODA", "snd99999", 1, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.record);
     ToolRun run = RunToolInProcess({"cat", dir.File(std::string("b1/") + c.archive), c.record});
     EXPECT_EQ(c.code, run.code);
     if (c.code == 0) {
-      const std::string extension = c.archive[0] == 'M' ? ".mtn" : c.archive[0] == 'L' ? ".led" : ".mid";
-      EXPECT_TRUE(ReadHostFile(dir.File(std::string("x/") + c.record + extension)) == run.output);
+      EXPECT_TRUE(ReadHostFile(dir.File(std::string("x/") + c.file)) == run.output);
     } else {
       EXPECT_NE(std::string::npos, run.output.find("snd99999")) << run.output;
     }
