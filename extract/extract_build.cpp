@@ -53,6 +53,9 @@ struct ArchiveView {
   std::vector<bool> readsBack;    // the loaded element writes the record's bytes again
   std::vector<bool> refused;      // the loader drops it (an LED pattern it cannot use)
   std::vector<std::string> file;  // its file in the folder, once named
+  // The late action whose first version made the record, which another action
+  // still names, or -1.
+  std::vector<int32_t> keptFor;
   std::vector<std::unique_ptr<MwcEntry>> handles;  // the loaded elements' `source`
   std::unordered_map<const MwcEntry*, int32_t> recordOfHandle;
 };
@@ -87,6 +90,7 @@ void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kin
   view.readsBack.assign(size_t(count), true);
   view.refused.assign(size_t(count), false);
   view.file.assign(size_t(count), "");
+  view.keptFor.assign(size_t(count), -1);
   std::vector<uint8_t> bytes;
   for (int32_t r = 0; r < count; ++r) {
     const auto* raw = static_cast<const RawElement*>(view.archive.Element(r));
@@ -131,6 +135,8 @@ class Extractor {
   void ReadBuild();
   void ReadUserActions();
   void MapChunks();
+  void FindLateActions();
+  void FindKeptRecords();
   void CheckRecordOrder(ArchiveView& view);
   void DecideOptions();
   void PlanAction(ExtractedAction& action, int32_t chunkPosition);
@@ -155,6 +161,8 @@ class Extractor {
   bool noOptimize_ = false;
   bool sharedAcrossChunks_ = false;
   std::vector<Load> loads_;
+  std::vector<bool> late_;        // per action: loaded early for its number, again later
+  std::vector<size_t> firstLoad_, lastLoad_;  // per action, its loads' places in loads_
   // Per action, what its full script says.
   struct Said {
     std::string name;
@@ -162,6 +170,8 @@ class Extractor {
     int32_t motionRepeat = 1, soundRepeat = 1, ledRepeat = 1, soundStart = 0;
   };
   std::vector<Said> said_;
+  // Per late action, the elements of its first version that are still shared.
+  std::vector<Said> firstSaid_;
   SafeNames names_;
 };
 
@@ -265,28 +275,58 @@ void Extractor::MapChunks() {
   }
 }
 
-// Records are appended as actions are linked, so a build's archive lists them in
-// the order of the chunks that first name them.
+// Records are appended as actions are linked: the system actions' first, then
+// those of each load of the folder, then the imported actions'. A build's archive
+// lists them in that order; the folder gives it back only then.
 void Extractor::CheckRecordOrder(ArchiveView& view) {
-  std::vector<int32_t> order(view.owner.size());
-  for (size_t r = 0; r < order.size(); ++r) order[r] = int32_t(r);
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-    const int32_t ownerA = view.owner[size_t(a)] < 0 ? INT32_MAX : view.owner[size_t(a)];
-    const int32_t ownerB = view.owner[size_t(b)] < 0 ? INT32_MAX : view.owner[size_t(b)];
-    return ownerA < ownerB;
-  });
-  int32_t unused = 0;
-  for (int32_t owner : view.owner) unused += owner < 0 ? 1 : 0;
+  std::vector<int32_t> order;
+  std::vector<bool> placed(view.owner.size(), false);
+  auto place = [&](int32_t r) {
+    if (r >= 0 && !placed[size_t(r)]) {
+      placed[size_t(r)] = true;
+      order.push_back(r);
+    }
+  };
+  auto placeChunk = [&](int32_t p) {
+    for (const auto& entry : index_.Chunk(p)->entries) {
+      if (&ViewOf(entry->chunkType) != &view) continue;
+      const int32_t r = view.archive.FindRecord(entry->name);
+      if (r >= 0 && view.owner[size_t(r)] == p && view.keptFor[size_t(r)] < 0) place(r);
+    }
+  };
+  int32_t firstUser = index_.ChunkCount();
+  for (int32_t p = 0; p < index_.ChunkCount(); ++p) {
+    if (userChunk_[size_t(p)]) {
+      firstUser = p;
+      break;
+    }
+    placeChunk(p);
+  }
+  for (const Load& load : loads_) {
+    if (load.full) {
+      if (chunkOf_[size_t(load.action)] >= 0) placeChunk(chunkOf_[size_t(load.action)]);
+    } else {
+      for (size_t r = 0; r < view.keptFor.size(); ++r) {
+        if (view.keptFor[r] == load.action) place(int32_t(r));
+      }
+    }
+  }
+  for (int32_t p = firstUser; p < index_.ChunkCount(); ++p) {
+    if (!userChunk_[size_t(p)]) placeChunk(p);
+  }
+  const int32_t unused = int32_t(view.owner.size() - order.size());
   if (unused > 0) {
     report_.buildNotes.push_back(FormatText("%s holds %d record(s) that no index entry names; building the "
                                             "folder leaves them out",
                                             view.fileName, unused));
   }
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (order[i] == int32_t(i) || view.owner[size_t(order[i])] < 0) continue;
+  int32_t expected = 0;
+  for (int32_t r = 0; r < view.archive.count(); ++r) {
+    if (!placed[size_t(r)]) continue;
+    if (order[size_t(expected++)] == r) continue;
     report_.buildNotes.push_back(FormatText("the records of %s are not in the order the actions were linked "
                                             "(first '%s'); building the folder puts them in that order",
-                                            view.fileName, view.archive.RecordName(int32_t(i))));
+                                            view.fileName, view.archive.RecordName(r)));
     break;
   }
 }
@@ -363,8 +403,24 @@ void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
            entry.extra, entry.extraA, entry.extraB);
   };
   // The record's name and sharing as linking would give them to this action.
-  auto checkRecord = [&](ArchiveView& view, const MwcEntry& entry, const std::string& ownName) {
+  auto checkRecord = [&](ArchiveView& view, const MwcEntry& entry, std::string ownName) {
     const int32_t r = view.archive.FindRecord(entry.name);
+    const int32_t a = action.mwcid - kFirstUserNumber;
+    // A first version's record still there takes the name; the linker adds "_2".
+    for (size_t k = 0; k < view.keptFor.size(); ++k) {
+      if (view.keptFor[k] == a && ownName == view.archive.RecordName(int32_t(k))) {
+        ownName += "_2";
+        break;
+      }
+    }
+    const int32_t keptFor = view.keptFor[size_t(r)];
+    if (keptFor >= 0 && keptFor != a && firstLoad_[size_t(keptFor)] < lastLoad_[size_t(a)]) {
+      // Shared with the first version of an action replaced later, which loads before.
+      if (view.equalTo[size_t(r)] >= 0)
+        Note(action, "it shares record '%s', where a script would share the earlier equal '%s'", entry.name,
+             view.archive.RecordName(view.equalTo[size_t(r)]));
+      return r;
+    }
     if (!view.readsBack[size_t(r)])
       Note(action, "record '%s' reads back into different bytes", entry.name);
     if (view.owner[size_t(r)] == chunkPosition) {
@@ -452,23 +508,74 @@ void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
 
 // Scripts load in file-name order and new names count up from 24001 in that order;
 // a name loaded again keeps its number but links anew behind everything before.
-// So the actions whose chunks stand in number order at the front of the index load
-// once, and every later one takes its number with its name alone and loads again
-// at the end, in index order.
-void Extractor::PlanLoads() {
-  std::vector<int32_t> linked;  // actions in the order of their chunks
+// So the loads follow the chunks' order, and an action whose chunk stands behind
+// one of a higher number takes its number early (with the part of its first
+// version that others still share, or its name alone) and loads again at its place.
+void Extractor::FindLateActions() {
+  const int32_t users = int32_t(report_.actions.size());
+  late_.assign(size_t(users), false);
+  firstLoad_.assign(size_t(users), 0);
+  lastLoad_.assign(size_t(users), 0);
+  int32_t introduced = 0;
+  auto introduce = [&](int32_t upTo) {
+    for (; introduced <= upTo; ++introduced) {
+      firstLoad_[size_t(introduced)] = lastLoad_[size_t(introduced)] = loads_.size();
+      loads_.push_back(Load{introduced, true, ""});
+    }
+  };
   for (int32_t p = 0; p < index_.ChunkCount(); ++p) {
     if (!userChunk_[size_t(p)]) continue;
     const int32_t a = index_.Chunk(p)->MWCID - kFirstUserNumber;
-    if (chunkOf_[size_t(a)] == p) linked.push_back(a);
+    if (chunkOf_[size_t(a)] != p) continue;
+    if (a < introduced) {
+      late_[size_t(a)] = true;
+      loads_[firstLoad_[size_t(a)]].full = false;
+      lastLoad_[size_t(a)] = loads_.size();
+      loads_.push_back(Load{a, true, ""});
+    } else {
+      introduce(a);
+    }
   }
-  size_t inOrder = 0;
-  while (inOrder < linked.size() && (inOrder == 0 || linked[inOrder] > linked[inOrder - 1])) ++inOrder;
-  std::vector<bool> late(report_.actions.size(), false);
-  for (size_t i = inOrder; i < linked.size(); ++i) late[size_t(linked[i])] = true;
-  for (int32_t a = 0; a < int32_t(report_.actions.size()); ++a) loads_.push_back(Load{a, !late[size_t(a)], ""});
-  for (size_t i = inOrder; i < linked.size(); ++i) loads_.push_back(Load{linked[i], true, ""});
+  introduce(users - 1);
+}
 
+// A replaced action's record that another action shares outlives the replacement
+// under the first version's name; the first version is found by that name.
+void Extractor::FindKeptRecords() {
+  firstSaid_.assign(report_.actions.size(), Said{});
+  const int32_t users = int32_t(report_.actions.size());
+  auto actionNamed = [&](const char* name, const char* kind) {
+    const char* at = std::strstr(name, kind);
+    while (at != nullptr && std::strstr(at + 1, kind) != nullptr) at = std::strstr(at + 1, kind);
+    if (at == nullptr) return -1;
+    char* end = nullptr;
+    const long number = std::strtol(at + std::strlen(kind), &end, 10);
+    const int32_t a = int32_t(number) - kFirstUserNumber;
+    return *end == '\0' && a >= 0 && a < users && late_[size_t(a)] ? a : -1;
+  };
+  for (auto [view, kind] : {std::pair{&motions_, "_mtn"}, {&sounds_, "snd"}, {&leds_, "led"}}) {
+    for (int32_t r = 0; r < view->archive.count(); ++r) {
+      const char* name = view->archive.RecordName(r);
+      const int32_t a = actionNamed(name, kind);
+      if (a < 0 || view->owner[size_t(r)] < 0 || view->owner[size_t(r)] == chunkOf_[size_t(a)]) continue;
+      const int32_t mwcid = kFirstUserNumber + a;
+      Said& first = firstSaid_[size_t(a)];
+      std::string& file = view == &motions_ ? first.motionFile : view == &sounds_ ? first.soundFile : first.ledFile;
+      if (!file.empty()) continue;
+      std::string own = MakeRecordName("", kind, mwcid, 0);
+      if (view == &motions_) {
+        const auto* motion = static_cast<const MotionData*>(motions_.loaded.Element(r));
+        own = MakeRecordName(motion->MapMotionName(nullptr, nullptr, nullptr, nullptr), "_mtn", mwcid, 0);
+      }
+      if (own != name) continue;
+      view->keptFor[size_t(r)] = a;
+      file = FileFor(*view, r, view == &motions_ ? ".mtn" : view == &leds_ ? ".led"
+                               : std::memcmp(view->archive.Entry(r).tag, "WAVE", 4) == 0 ? ".wav" : ".mid");
+    }
+  }
+}
+
+void Extractor::PlanLoads() {
   const int width = std::max(4, int(std::to_string(loads_.size()).size()));
   for (size_t i = 0; i < loads_.size(); ++i) {
     Load& load = loads_[i];
@@ -479,11 +586,11 @@ void Extractor::PlanLoads() {
 }
 
 std::string Extractor::ScriptText(const Load& load) const {
-  const Said& said = said_[size_t(load.action)];
-  std::string text = "ACTION " + ScriptWord(said.name) + "\r\n";
+  const Said& said = load.full ? said_[size_t(load.action)] : firstSaid_[size_t(load.action)];
+  std::string text = "ACTION " + ScriptWord(said_[size_t(load.action)].name) + "\r\n";
   if (!load.full) {
     const ExtractedAction& action = report_.actions[size_t(load.action)];
-    return text + "# takes the action's number; " + action.scripts.back() + " loads it, later in the order\r\n";
+    text += "# takes the action's number; " + action.scripts.back() + " loads it, later in the order\r\n";
   }
   if (!said.motionFile.empty()) {
     text += "MOTION " + ScriptWord(said.motionFile) + "\r\n";
@@ -584,13 +691,15 @@ int Extractor::Run() {
   LocateRefPackage();
   ReadUserActions();
   MapChunks();
-  for (ArchiveView* view : {&motions_, &sounds_, &leds_}) CheckRecordOrder(*view);
   DecideOptions();
   names_.Reserve(kReportName);
   names_.Reserve(kDefaultName);
   said_.assign(report_.actions.size(), Said{});
+  FindLateActions();
+  FindKeptRecords();
   for (size_t a = 0; a < report_.actions.size(); ++a) PlanAction(report_.actions[a], chunkOf_[a]);
   PlanLoads();
+  for (ArchiveView* view : {&motions_, &sounds_, &leds_}) CheckRecordOrder(*view);
   WriteFolder();
 
   for (const std::string& note : report_.buildNotes) ShowWarning("%s.", note.c_str());

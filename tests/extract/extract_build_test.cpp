@@ -171,10 +171,9 @@ void WriteWorkload(const std::string& root, int model, int count, const std::str
     WriteHostFile(root + "/m" + id + ".mtn", WorkloadMotion(motionModel, i % 7 == 6 ? i - 1 : i));
     WriteHostFile(root + "/l" + id + ".led", WorkloadLed(model, i % 7 == 6 ? i - 1 : i));
     WriteHostFile(root + "/s" + id + (i % 2 == 0 ? ".wav" : ".mid"), WorkloadSound(i % 7 == 6 ? i - 1 : i));
-    // Every eleventh action takes the name of an earlier one and replaces it (one
-    // whose records no other action shares).
-    const int back = i % 7 == 4 ? 8 : 6;
-    const std::string name = i % 11 == 10 ? "Act" + std::to_string(1000 + i - back) : "Act" + id;
+    // Every eleventh action takes the name of an earlier one and replaces it; some
+    // of those share their records with the action after them, which keeps them.
+    const std::string name = i % 11 == 10 ? "Act" + std::to_string(1000 + i - 6) : "Act" + id;
     std::string script = "ACTION " + name + "\r\n";
     if (i % 4 != 3) {
       script += "MOTION m" + files + ".mtn\r\n";
@@ -357,10 +356,6 @@ TEST_F(ExtractTest, RealBuildsWithWhatNoScriptCanSay) {
        {{"A.UAC", "ACTION First\r\nMOTION walk.mtn\r\n"}, {"B.UAC", "ACTION Empty\r\n"},
         {"C.UAC", "ACTION Last\r\nSOUND hello.wav\r\n"}},
        "Empty (24002): no index chunk"},
-      {"a record kept for a sharer when its action was replaced",
-       {{"A.UAC", "ACTION Old\r\nMOTION walk.mtn\r\n"}, {"B.UAC", "ACTION Sharer\r\nMOTION walk.mtn\r\n"},
-        {"C.UAC", "ACTION Old\r\nSOUND hello.wav\r\n"}},
-       "Sharer (24002): record name 'a_stand#stand_mtn24001', where a script gives 'a_stand#stand_mtn24002'"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
