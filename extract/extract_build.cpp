@@ -120,7 +120,7 @@ std::string ScriptWord(const std::string& word) {
 
 struct Load {
   int32_t action = 0;
-  bool full = true;  // false: the name alone, to take the number early
+  bool full = true;  // false: the first version, taking the number early
   std::string script;
 };
 
