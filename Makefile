@@ -71,12 +71,14 @@ examples: configure
 
 # Times a complete build of generated actions against the machine's I/O floor.
 bench-build: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-bench-build
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool vortanex-bench-build
 	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)
 
+# The micro benchmarks, then the build benchmark with its extract time.
 bench: build
 	@if [ -x $(BUILD)/vortanex_bench ]; then $(BUILD)/vortanex_bench; \
 	else echo "Benchmarks need Google Benchmark (Debian package libbenchmark-dev)."; exit 1; fi
+	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)
 
 clean:
 	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) demo-out fuzz-out

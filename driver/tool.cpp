@@ -7,6 +7,7 @@
 #include "driver/tool_archive.h"
 #include "driver/tool_index.h"
 #include "driver/tool_edit.h"
+#include "extract/extract_build.h"
 #include "support/file_io.h"
 #include "support/messages.h"
 #include "support/text.h"
@@ -19,7 +20,9 @@ int RunDump(int argc, const char* const* argv);
 const ToolCommand kCommands[] = {
     {"help", "[COMMAND]", "lists the commands, or shows how to call one", RunHelp},
     {"dump", "FILE", "shows the content of an archive, index, list, motion or LED file", RunDump},
-    {"cat", "PACKAGE MEMBER", "writes one member of a reference package to standard output",
+    {"cat", "PACKAGE MEMBER | ARCHIVE RECORD",
+     "writes one member of a reference package, or one record of an ODA archive,\n"
+     "      to standard output",
      RunCat},
     {"list", "PACKAGE [PATTERN]", "lists the members of a reference package", RunList},
     {"convert", "--from MODEL --to MODEL IN OUT",
@@ -35,6 +38,7 @@ const ToolCommand kCommands[] = {
      "loads one action file (record or script) as the build does and lists its\n"
      "      name and elements; exit code 1 where the build would stop",
      RunActionCommand},
+    {"extract", "[--refdir DIR] BUILD_DIR OUT_DIR", kExtractHelp, RunExtractCommand},
 };
 
 bool IsHelpArgument(const char* argument) {
@@ -107,11 +111,7 @@ int RunHelp(int argc, const char* const* argv) {
 
 }  // namespace
 
-void ReadToolInput(const char* path, FileBlock& block) {
-  int32_t result = block.Read(path);
-  if (result == -2) FatalError("Unable to open file '%s'.", path);
-  if (result < 0) FatalReadError(result, path);
-}
+void ReadToolInput(const char* path, FileBlock& block) { ReadRequiredFile(path, block); }
 
 int RunTool(int argc, const char* const* argv) {
   if (argc < 2) {

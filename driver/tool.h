@@ -44,3 +44,6 @@ int RunTool(int argc, const char* const* argv);
 
 // action (driver/tool_action.cpp): loads one action file and lists its elements.
 int RunActionCommand(int argc, const char* const* argv);
+
+// extract (driver/tool_extract.cpp): takes a build apart into an action folder.
+int RunExtractCommand(int argc, const char* const* argv);

@@ -26,17 +26,35 @@ void OpenPackage(const char* argument) {
 
 }  // namespace
 
+namespace {
+
+int WriteOut(const uint8_t* data, size_t size) {
+  if (size > 0 && fwrite(data, 1, size, stdout) != size) return 1;
+  return fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int RunCat(int argc, const char* const* argv) {
   if (argc != 3) {
-    printf("Usage: vortanex-tool cat PACKAGE MEMBER\n");
+    printf("Usage: vortanex-tool cat PACKAGE MEMBER\n       vortanex-tool cat ARCHIVE RECORD\n");
     return 1;
+  }
+  // An ODA archive gives its records as a package gives its members.
+  FileBlock archiveFile;
+  if (archiveFile.Read(argv[1]) >= 0 && IsOdaImage(archiveFile.data, archiveFile.size)) {
+    OdaArchive archive;
+    archive.ReadArchive(argv[1], archiveFile.data, archiveFile.size);
+    int32_t record = archive.FindRecord(argv[2]);
+    if (record < 0) FatalError("Record '%s' not found in '%s'.", argv[2], argv[1]);
+    std::vector<uint8_t> bytes;
+    archive.Element(record)->write(bytes);
+    return WriteOut(bytes.data(), bytes.size());
   }
   OpenPackage(argv[1]);
   FileBlock member;
   RefPackage.ReadRequiredMember(argv[2], &member.data, &member.size);
-  if (member.size > 0 && fwrite(member.data, 1, size_t(member.size), stdout) != size_t(member.size))
-    return 1;
-  return fflush(stdout) == 0 ? 0 : 1;
+  return WriteOut(member.data, size_t(member.size));
 }
 
 int RunList(int argc, const char* const* argv) {

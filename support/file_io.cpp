@@ -283,3 +283,9 @@ bool DirScanner::Next() {
   ++index_;
   return true;
 }
+
+void ReadRequiredFile(const char* path, FileBlock& block) {
+  int32_t result = block.Read(path);
+  if (result == -2) FatalError("Unable to open file '%s'.", path);
+  if (result < 0) FatalReadError(result, path);
+}

@@ -42,6 +42,10 @@ struct FileBlock {
   }
 };
 
+// Reads a file the user named: a missing file ends the run with "Unable to open
+// file '%s'.", a failed read with the read error.
+void ReadRequiredFile(const char* path, FileBlock& block);
+
 // An output file. It is written under a temporary name of its own beside its
 // place ("<path>~1.tmp", the first such name not in use, created exclusively)
 // and only moved into place once it is whole: at Close, or, while an output batch

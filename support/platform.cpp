@@ -181,6 +181,15 @@ std::unique_ptr<File> File::CreateNew(const std::string& path) {
   return std::unique_ptr<File>(new File(handle, true));
 }
 
+std::unique_ptr<File> File::CreateNew(const std::string& directory, const std::string& name) {
+  std::string host = HostPath(directory);
+  if (host.empty() || name.find('/') != std::string::npos || !StorageCallSucceeds()) return nullptr;
+  if (host.back() != '/') host += '/';
+  FILE* handle = fopen((host + name).c_str(), "wbx");
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<File>(new File(handle, true));
+}
+
 int64_t File::Length() {
   if (fseeko(handle_, 0, SEEK_END) != 0) return -1;
   off_t length = ftello(handle_);
@@ -266,6 +275,18 @@ bool RenameFile(const std::string& from, const std::string& to) {
 bool DeleteFile(const std::string& path) {
   if (!StorageCallSucceeds()) return false;
   return remove(HostPath(path).c_str()) == 0;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  std::string host = HostPath(path);
+  return !host.empty() && mkdir(host.c_str(), 0777) == 0;
+}
+
+bool RemoveDirectory(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  std::string host = HostPath(path);
+  return !host.empty() && rmdir(host.c_str()) == 0;
 }
 
 bool ListDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {

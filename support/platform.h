@@ -28,6 +28,10 @@ class File {
   // Creates a file for binary writing that must not exist yet; null when the name
   // is taken or the file cannot be made.
   static std::unique_ptr<File> CreateNew(const std::string& path);
+  // Creates a file that does not exist yet, for binary writing, under exactly
+  // `name` in `directory`: no matching of the name ignoring case, which a folder
+  // of many new files would pay for with a listing per file.
+  static std::unique_ptr<File> CreateNew(const std::string& directory, const std::string& name);
 
   // Length of the file in bytes, or -1.
   int64_t Length();
@@ -62,6 +66,10 @@ bool RenameFile(const std::string& from, const std::string& to);
 // Fails, moving nothing, when `to` already exists.
 bool RenameToNewName(const std::string& from, const std::string& to);
 bool DeleteFile(const std::string& path);
+// Creates one folder (its parent must exist); false when it cannot.
+bool MakeDirectory(const std::string& path);
+// Removes an empty folder; false when it cannot.
+bool RemoveDirectory(const std::string& path);
 
 struct DirEntry {
   std::string name;

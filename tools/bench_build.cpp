@@ -185,6 +185,27 @@ int main(int argc, char** argv) {
   std::vector<fs::path> outputs;
   const uint64_t outputBytes = TreeBytes(work / "out", &outputs);
 
+  // Taking the build apart again, with the tool beside the compiler.
+  std::printf("Extracting...\n");
+  std::fflush(stdout);
+  const std::string tool = (fs::path(compiler).parent_path() / "vortanex-tool").string();
+  const std::string extractLog = (work / "extract.log").string();
+  const char* extractArgs[] = {tool.c_str(), "extract", "--refdir", ".", "out", "taken", nullptr};
+  posix_spawn_file_actions_t extractActions;
+  posix_spawn_file_actions_init(&extractActions);
+  posix_spawn_file_actions_addopen(&extractActions, 1, extractLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  start = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid, tool.c_str(), &extractActions, nullptr, const_cast<char**>(extractArgs), environ) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", tool.c_str());
+    return 1;
+  }
+  waitpid(pid, &status, 0);
+  const double extractSeconds = Seconds(start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the extract failed; see %s\n", extractLog.c_str());
+    return 1;
+  }
+
   // The floor: read every input whole and write files of the outputs' sizes.
   start = std::chrono::steady_clock::now();
   uint64_t read = 0;
@@ -206,6 +227,8 @@ int main(int argc, char** argv) {
   std::printf("I/O floor        %.2f s (read %.1f MB, wrote %.1f MB)\n", floorSeconds,
               double(read) / mb, double(outputBytes) / mb);
   std::printf("ratio            %.2f (target at most %.0f)\n", buildSeconds / floorSeconds, target);
+  std::printf("extract time     %.2f s (%.2f of the build time, target at most 1)\n", extractSeconds,
+              extractSeconds / buildSeconds);
   std::printf("peak memory      %.1f MB (target at most %.1f MB)\n", peak / mb, limit / mb);
   std::printf("load average     ");
   std::fflush(stdout);

@@ -17,8 +17,8 @@ namespace {
 
 using FolderGraph = std::map<std::string, std::set<std::string>>;
 
-const std::vector<std::string> kFolders = {"driver", "support", "element", "catalogue", "action", "sound",
-                                           "index",  "motion",  "led",       "archive", "refpkg"};
+const std::vector<std::string> kFolders = {"driver", "extract", "support", "element", "catalogue", "action",
+                                           "sound",  "index",   "motion",  "led",     "archive",   "refpkg"};
 
 // The folders each folder's sources include from, itself left out.
 FolderGraph ReadFolderGraph(const std::filesystem::path& root) {
@@ -95,6 +95,13 @@ TEST(FolderLayering, SourceFoldersIncludeOnlyDownwards) {
   // The bottom stays the bottom, and the entry points stay on top.
   EXPECT_TRUE(graph.at("support").empty());
   for (const auto& [folder, edges] : graph) EXPECT_EQ(0u, edges.count("driver")) << folder;
+  // A capability of the tool sits just below the entry points and above what it reads.
+  for (const auto& [folder, edges] : graph) {
+    if (folder != "driver") {
+      EXPECT_EQ(0u, edges.count("extract")) << folder;
+    }
+  }
+  EXPECT_EQ(0u, graph.at("catalogue").count("extract"));
 }
 
 }  // namespace

@@ -95,6 +95,30 @@ TEST(Platform, NewNamesNeverReplaceAnything) {
 
 // The input fault switch fails exactly the numbered open or read, of the named
 // file only when a name is given, and counts nothing else.
+TEST(Platform, FoldersAndNewFiles) {
+  TempDir dir;
+  const std::string base = dir.Backslashed();
+  EXPECT_TRUE(platform::MakeDirectory(base + "\\new"));
+  EXPECT_FALSE(platform::MakeDirectory(base + "\\new"));
+  EXPECT_FALSE(platform::MakeDirectory(base + "\\none\\deeper"));
+  // A new file takes its name exactly, beside one that differs only in case.
+  WriteHostFile(dir.File("new/Walk.mtn"), "x");
+  auto file = platform::File::CreateNew(base + "\\NEW", "walk.mtn");
+  ASSERT_NE(nullptr, file);
+  EXPECT_TRUE(file->Write("ab", 2));
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ("ab", testing_support::ReadHostFile(dir.File("new/walk.mtn")));
+  // Never over a file that is there, nor into another folder.
+  EXPECT_EQ(nullptr, platform::File::CreateNew(base + "\\new", "Walk.mtn"));
+  EXPECT_EQ(nullptr, platform::File::CreateNew(base + "\\new", "../x"));
+  EXPECT_EQ("x", testing_support::ReadHostFile(dir.File("new/Walk.mtn")));
+  EXPECT_FALSE(platform::RemoveDirectory(base + "\\new"));
+  std::filesystem::remove(dir.File("new/Walk.mtn"));
+  std::filesystem::remove(dir.File("new/walk.mtn"));
+  EXPECT_TRUE(platform::RemoveDirectory(base + "\\new"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
+}
+
 TEST(Platform, InputFaultFailsOneOpenOrRead) {
   TempDir dir;
   WriteHostFile(dir.File("a.act"), "abc");

@@ -1,0 +1,767 @@
+// The extractor: reads a build with the program's own readers, decides per user
+// action what a script can say and in which order the scripts must load, and
+// writes the folder into a temporary folder that is moved into place when whole.
+#include "extract/extract_build.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <climits>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "archive/oda_archive.h"
+#include "catalogue/action_lists.h"
+#include "extract/safe_names.h"
+#include "index/link_action.h"
+#include "index/mwc_file.h"
+#include "led/led_data.h"
+#include "motion/motion_data.h"
+#include "motion/omtn_format.h"
+#include "refpkg/ref_package.h"
+#include "sound/sound_data.h"
+#include "support/build_options.h"
+#include "support/file_io.h"
+#include "support/messages.h"
+#include "support/platform.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr uint32_t kScriptMotionType = 0x1010;
+constexpr uint32_t kScriptSoundType = 0x2010;
+constexpr int kPartCodeSlots = 33;
+constexpr size_t kMaxScriptLine = 256;
+constexpr const char* kReportName = "EXTRACT.TXT";
+constexpr const char* kDefaultName = "#default";
+
+std::string InFolder(std::string folder, const std::string& name) {
+  EnsureTrailingBackslash(folder);
+  return folder + name;
+}
+
+// One archive of the build: its records as read, and the same records as the
+// element loaders make them, for the equality and read-back checks.
+struct ArchiveView {
+  const char* fileName = "";
+  OdaArchive archive;
+  OdaArchive loaded;
+  std::vector<int32_t> owner;     // chunk position of the first chunk naming it, or -1
+  std::vector<int32_t> equalTo;   // first earlier record its element equals, or -1
+  std::vector<bool> readsBack;    // the loaded element writes the record's bytes again
+  std::vector<bool> refused;      // the loader drops it (an LED pattern it cannot use)
+  std::vector<std::string> file;  // its file in the folder, once named
+  // The late action whose first version made the record, which another action
+  // still names, or -1.
+  std::vector<int32_t> keptFor;
+  std::vector<std::unique_ptr<MwcEntry>> handles;  // the loaded elements' `source`
+  std::unordered_map<const MwcEntry*, int32_t> recordOfHandle;
+};
+
+// Reads one record as the element loader of its archive does.
+DataElement* LoadRecordElement(char kind, const char* name, const RawElement& raw, bool& refused) {
+  refused = false;
+  if (kind == 'M') {
+    auto* motion = new MotionData;
+    motion->LoadImage(name, raw.data, raw.byteCount);
+    return motion;
+  }
+  if (kind == 'L') {
+    auto* led = new LedData;
+    refused = led->LoadImage(name, raw.data, raw.byteCount) < 0;
+    return led;
+  }
+  auto* sound = new SoundData;
+  sound->CopyData(name, raw.data, raw.byteCount);
+  return sound;
+}
+
+void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kind, ArchiveView& view) {
+  view.fileName = fileName;
+  const std::string path = InFolder(buildDir, fileName);
+  FileBlock block;
+  ReadRequiredFile(path.c_str(), block);
+  view.archive.ReadArchive(path.c_str(), block.data, block.size);
+  const int32_t count = view.archive.count();
+  view.owner.assign(size_t(count), -1);
+  view.equalTo.assign(size_t(count), -1);
+  view.readsBack.assign(size_t(count), true);
+  view.refused.assign(size_t(count), false);
+  view.file.assign(size_t(count), "");
+  view.keptFor.assign(size_t(count), -1);
+  std::vector<uint8_t> bytes;
+  for (int32_t r = 0; r < count; ++r) {
+    const auto* raw = static_cast<const RawElement*>(view.archive.Element(r));
+    bool refused = false;
+    DataElement* element = LoadRecordElement(kind, view.archive.RecordName(r), *raw, refused);
+    bytes.clear();
+    bytes.reserve(size_t(std::max(element->size(), 0)));
+    element->write(bytes);
+    view.readsBack[size_t(r)] = bytes.size() == size_t(raw->byteCount) &&
+                                (bytes.empty() || std::memcmp(bytes.data(), raw->data, bytes.size()) == 0);
+    view.refused[size_t(r)] = refused;
+    // The first earlier record the linker would share instead of adding this one.
+    if (const MwcEntry* equal = view.loaded.FindEqualRecord(element))
+      view.equalTo[size_t(r)] = view.recordOfHandle.at(equal);
+    view.handles.push_back(std::make_unique<MwcEntry>());
+    element->source = view.handles.back().get();
+    view.recordOfHandle[element->source] = r;
+    view.loaded.AddRecord(view.archive.RecordName(r), element);
+  }
+}
+
+// A word as a script line reads it back: quoted when it holds a blank or a '#'.
+std::string ScriptWord(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\v\f#\"") == std::string::npos) return word;
+  return "\"" + word + "\"";
+}
+
+struct Load {
+  int32_t action = 0;
+  bool full = true;  // false: the first version, taking the number early
+  std::string script;
+};
+
+class Extractor {
+ public:
+  explicit Extractor(const ExtractRequest& request) : request_(request) {}
+
+  int Run();
+
+ private:
+  void FindModel();
+  void ReadBuild();
+  void ReadUserActions();
+  void MapChunks();
+  void FindLateActions();
+  void FindKeptRecords();
+  void CheckRecordOrder(ArchiveView& view);
+  void DecideOptions();
+  void PlanAction(ExtractedAction& action, int32_t chunkPosition);
+  void PlanLoads();
+  std::string ScriptText(const Load& load) const;
+  void WriteFolder();
+
+  ArchiveView& ViewOf(uint32_t chunkType) {
+    return IsMotionChunk(chunkType) ? motions_ : IsSoundChunk(chunkType) ? sounds_ : leds_;
+  }
+  std::string FileFor(ArchiveView& view, int32_t record, const char* extension);
+  void Note(ExtractedAction& action, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  const ExtractRequest& request_;
+  ExtractReport report_;
+  std::string buildDir_;
+  MwcFile index_;
+  ArchiveView motions_, sounds_, leds_;
+  ActionNameList userList_, builtinList_;
+  std::vector<int32_t> chunkOf_;        // per action, its chunk position or -1
+  std::vector<bool> userChunk_;         // per chunk position
+  bool noOptimize_ = false;
+  bool sharedAcrossChunks_ = false;
+  std::vector<Load> loads_;
+  std::vector<bool> late_;        // per action: loaded early for its number, again later
+  std::vector<size_t> firstLoad_, lastLoad_;  // per action, its loads' places in loads_
+  // Per action, what its full script says.
+  struct Said {
+    std::string name;
+    std::string motionFile, soundFile, ledFile;
+    int32_t motionRepeat = 1, soundRepeat = 1, ledRepeat = 1, soundStart = 0;
+  };
+  std::vector<Said> said_;
+  // Per late action, the elements of its first version that are still shared.
+  std::vector<Said> firstSaid_;
+  SafeNames names_;
+};
+
+void Extractor::Note(ExtractedAction& action, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  action.notes.push_back(text);
+}
+
+void Extractor::FindModel() {
+  std::vector<platform::DirEntry> entries;
+  if (!platform::ListDirectory(InFolder(buildDir_, "ERS-*.MWC"), entries) &&
+      !platform::FileExists(buildDir_))
+    FatalError("Unable to open folder '%s'.", buildDir_.c_str());
+  for (const platform::DirEntry& entry : entries) {
+    for (const char* model : {"210", "220", "310"}) {
+      if (entry.directory || !SameText(entry.name.c_str(), FormatText("ERS-%s.MWC", model))) continue;
+      if (!report_.model.empty())
+        FatalError("'%s' holds the indexes of more than one model.", buildDir_.c_str());
+      report_.model = model;
+    }
+  }
+  if (report_.model.empty())
+    FatalError("Unable to open file '%s'.", InFolder(buildDir_, "ERS-210.MWC").c_str());
+}
+
+void Extractor::ReadBuild() {
+  const std::string indexPath = InFolder(buildDir_, FormatText("ERS-%s.MWC", report_.model.c_str()));
+  FileBlock block;
+  ReadRequiredFile(indexPath.c_str(), block);
+  index_.ReadIndex(indexPath.c_str(), block.data, block.size);
+  ReadArchiveFile(buildDir_, "MOTION.ODA", 'M', motions_);
+  ReadArchiveFile(buildDir_, "AUDIO.ODA", 'S', sounds_);
+  ReadArchiveFile(buildDir_, "LED.ODA", 'L', leds_);
+  for (auto [list, fileName] : {std::pair{&userList_, "ACTION.CFG"}, {&builtinList_, "ACTION.EXT"}}) {
+    const std::string path = InFolder(buildDir_, fileName);
+    ReadRequiredFile(path.c_str(), block);
+    int32_t read = list->Parse(path.c_str(), reinterpret_cast<const char*>(block.data), block.size);
+    if (read < 0) FatalError("Invalid number of actions in '%s'.", path.c_str());
+    if (read != list->Count()) FatalError("Incorrect action count in '%s'.", path.c_str());
+  }
+}
+
+void Extractor::ReadUserActions() {
+  const std::string path = InFolder(buildDir_, "ACTION.CFG");
+  for (int32_t i = 0; i < userList_.Count(); ++i) {
+    const ActionNameEntry& entry = userList_.Entry(i);
+    // A name with blanks is written one line per word, all with its number.
+    if (!report_.actions.empty() && report_.actions.back().mwcid == entry.MWCID) {
+      report_.actions.back().name += " " + entry.names;
+      continue;
+    }
+    const int32_t expected = kFirstUserNumber + int32_t(report_.actions.size());
+    if (entry.MWCID != expected) {
+      FatalError("'%s' lists '%s' with MWCID %d, a number no build gives its user action %d (%d).",
+                 path.c_str(), entry.names.c_str(), entry.MWCID, int(report_.actions.size()) + 1, expected);
+    }
+    ExtractedAction action;
+    action.name = entry.names;
+    action.mwcid = entry.MWCID;
+    report_.actions.push_back(action);
+  }
+}
+
+void Extractor::MapChunks() {
+  const int32_t users = int32_t(report_.actions.size());
+  chunkOf_.assign(size_t(users), -1);
+  userChunk_.assign(size_t(index_.ChunkCount()), false);
+  for (int32_t p = 0; p < index_.ChunkCount(); ++p) {
+    const MwcChunk& chunk = *index_.Chunk(p);
+    const int32_t a = chunk.MWCID - kFirstUserNumber;
+    const bool user = a >= 0 && a < users;
+    userChunk_[size_t(p)] = user;
+    if (user) {
+      if (chunkOf_[size_t(a)] < 0)
+        chunkOf_[size_t(a)] = p;
+      else
+        Note(report_.actions[size_t(a)], "a second index chunk of its MWCID, which a build never makes; left out");
+    }
+    for (const auto& entry : chunk.entries) {
+      if (ChunkKind(entry->chunkType) != kChunkKindMotion && ChunkKind(entry->chunkType) != kChunkKindSound &&
+          ChunkKind(entry->chunkType) != kChunkKindLed)
+        continue;
+      ArchiveView& view = ViewOf(entry->chunkType);
+      const int32_t r = view.archive.FindRecord(entry->name);
+      if (r < 0) {
+        // Built-in actions name the records of the robot's own archives.
+        if (!user) continue;
+        FatalError("Index entry '%s' of action %d names a record that '%s' does not hold.", entry->name,
+                   chunk.MWCID, InFolder(buildDir_, view.fileName).c_str());
+      }
+      int32_t& owner = view.owner[size_t(r)];
+      if (owner < 0)
+        owner = p;
+      else if (owner != p)
+        sharedAcrossChunks_ = true;
+    }
+  }
+}
+
+// Records are appended as actions are linked: the system actions' first, then
+// those of each load of the folder, then the imported actions'. A build's archive
+// lists them in that order; the folder gives it back only then.
+void Extractor::CheckRecordOrder(ArchiveView& view) {
+  std::vector<int32_t> order;
+  std::vector<bool> placed(view.owner.size(), false);
+  auto place = [&](int32_t r) {
+    if (r >= 0 && !placed[size_t(r)]) {
+      placed[size_t(r)] = true;
+      order.push_back(r);
+    }
+  };
+  auto placeChunk = [&](int32_t p) {
+    for (const auto& entry : index_.Chunk(p)->entries) {
+      if (&ViewOf(entry->chunkType) != &view) continue;
+      const int32_t r = view.archive.FindRecord(entry->name);
+      if (r >= 0 && view.owner[size_t(r)] == p && view.keptFor[size_t(r)] < 0) place(r);
+    }
+  };
+  int32_t firstUser = index_.ChunkCount();
+  for (int32_t p = 0; p < index_.ChunkCount(); ++p) {
+    if (userChunk_[size_t(p)]) {
+      firstUser = p;
+      break;
+    }
+    placeChunk(p);
+  }
+  for (const Load& load : loads_) {
+    if (load.full) {
+      if (chunkOf_[size_t(load.action)] >= 0) placeChunk(chunkOf_[size_t(load.action)]);
+    } else {
+      for (size_t r = 0; r < view.keptFor.size(); ++r) {
+        if (view.keptFor[r] == load.action) place(int32_t(r));
+      }
+    }
+  }
+  for (int32_t p = firstUser; p < index_.ChunkCount(); ++p) {
+    if (!userChunk_[size_t(p)]) placeChunk(p);
+  }
+  const int32_t unused = int32_t(view.owner.size() - order.size());
+  if (unused > 0) {
+    report_.buildNotes.push_back(FormatText("%s holds %d record(s) that no index entry names; building the "
+                                            "folder leaves them out",
+                                            view.fileName, unused));
+  }
+  int32_t expected = 0;
+  for (int32_t r = 0; r < view.archive.count(); ++r) {
+    if (!placed[size_t(r)]) continue;
+    if (order[size_t(expected++)] == r) continue;
+    report_.buildNotes.push_back(FormatText("the records of %s are not in the order the actions were linked "
+                                            "(first '%s'); building the folder puts them in that order",
+                                            view.fileName, view.archive.RecordName(r)));
+    break;
+  }
+}
+
+void Extractor::DecideOptions() {
+  if (platform::FileExists(InFolder(buildDir_, FormatText("ERS-%s.CSV", report_.model.c_str()))))
+    report_.options.push_back("-CSV");
+  if (platform::FileExists(InFolder(buildDir_, "R-CODE.R"))) report_.options.push_back("-TESTCODE");
+  bool duplicates = false;
+  for (const ArchiveView* view : {&motions_, &sounds_, &leds_}) {
+    for (int32_t equal : view->equalTo) duplicates = duplicates || equal >= 0;
+  }
+  // Equal records side by side and none shared: the build never shared.
+  noOptimize_ = duplicates && !sharedAcrossChunks_;
+  if (noOptimize_) report_.options.push_back("-NOOPT");
+
+  // Without -FORCE every built-in action stays in ACTION.EXT with its own number
+  // unless a user action took its name; with it, ACTION.EXT lists at most imports.
+  ActionNameList* reference = LoadActionList(FormatText("%s\\ACTION.EXT", report_.model.c_str()));
+  if (reference == nullptr) return;
+  for (int32_t i = 0; i < reference->Count(); ++i) {
+    const std::string& name = reference->Entry(i).names;
+    if (name.empty() || builtinList_.NumberOf(name.c_str()) == reference->Entry(i).MWCID ||
+        userList_.IndexOf(name.c_str()) >= 0)
+      continue;
+    report_.forced = true;
+    report_.buildNotes.push_back(FormatText(
+        "the build was made with -FORCE (ACTION.EXT lacks the built-in action '%s'), which a #default file "
+        "cannot ask for: give -FORCE on the command line when building this folder",
+        name.c_str()));
+    return;
+  }
+}
+
+std::string Extractor::FileFor(ArchiveView& view, int32_t record, const char* extension) {
+  std::string& file = view.file[size_t(record)];
+  if (file.empty()) file = names_.Make(view.archive.RecordName(record), extension);
+  return file;
+}
+
+// Compares the action's chunk with the one its script would make, entry by entry,
+// and notes every difference.
+void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
+  Said& said = said_[size_t(action.mwcid - kFirstUserNumber)];
+  said.name = action.name;
+  if (action.name.find_first_of("\"\r\n") != std::string::npos ||
+      std::any_of(action.name.begin(), action.name.end(), [](char c) { return uint8_t(c) < 0x20 && c != '\t'; })) {
+    Note(action, "its name holds characters a script line cannot give; they are written as '_'");
+    for (char& c : said.name) {
+      if (c == '"' || uint8_t(c) < 0x20) c = '_';
+    }
+  }
+  if (said.name.size() + 9 > kMaxScriptLine) Note(action, "its name is too long for a script line");
+  if (chunkPosition < 0) {
+    Note(action, "no index chunk (no element, or every element dropped): the script names the action alone");
+    return;
+  }
+  const MwcChunk& chunk = *index_.Chunk(chunkPosition);
+  std::vector<const MwcEntry*> motions, sounds, leds;
+  uint32_t lastKind = 0;
+  for (const auto& entry : chunk.entries) {
+    const uint32_t kind = ChunkKind(entry->chunkType);
+    if (kind != kChunkKindMotion && kind != kChunkKindSound && kind != kChunkKindLed) {
+      Note(action, "an entry of chunk type 0x%04x, of no archive; left out", entry->chunkType);
+      continue;
+    }
+    if (kind < lastKind) Note(action, "its entries are not in the order motion, sound, LED pattern");
+    lastKind = std::max(lastKind, kind);
+    (kind == kChunkKindMotion ? motions : kind == kChunkKindSound ? sounds : leds).push_back(entry.get());
+  }
+  auto checkExtras = [&](const MwcEntry& entry) {
+    if (entry.extra != 0 || entry.extraA != 1 || entry.extraB != 0)
+      Note(action, "entry '%s' carries the values %u, %d, %d, where a script gives 0, 1, 0", entry.name,
+           entry.extra, entry.extraA, entry.extraB);
+  };
+  // The record's name and sharing as linking would give them to this action.
+  auto checkRecord = [&](ArchiveView& view, const MwcEntry& entry, std::string ownName) {
+    const int32_t r = view.archive.FindRecord(entry.name);
+    const int32_t a = action.mwcid - kFirstUserNumber;
+    // A first version's record still there takes the name; the linker adds "_2".
+    for (size_t k = 0; k < view.keptFor.size(); ++k) {
+      if (view.keptFor[k] == a && ownName == view.archive.RecordName(int32_t(k))) {
+        ownName += "_2";
+        break;
+      }
+    }
+    const int32_t keptFor = view.keptFor[size_t(r)];
+    if (keptFor >= 0 && keptFor != a && firstLoad_[size_t(keptFor)] < lastLoad_[size_t(a)]) {
+      // Shared with the first version of an action replaced later, which loads before.
+      if (view.equalTo[size_t(r)] >= 0)
+        Note(action, "it shares record '%s', where a script would share the earlier equal '%s'", entry.name,
+             view.archive.RecordName(view.equalTo[size_t(r)]));
+      return r;
+    }
+    if (!view.readsBack[size_t(r)])
+      Note(action, "record '%s' reads back into different bytes", entry.name);
+    if (view.owner[size_t(r)] == chunkPosition) {
+      if (ownName != entry.name)
+        Note(action, "record name '%s', where a script gives '%s'", entry.name, ownName.c_str());
+      if (!noOptimize_ && view.equalTo[size_t(r)] >= 0)
+        Note(action, "record '%s' equals the earlier '%s' but was not shared with it", entry.name,
+             view.archive.RecordName(view.equalTo[size_t(r)]));
+    } else if (view.equalTo[size_t(r)] >= 0) {
+      Note(action, "it shares record '%s', where a script would share the earlier equal '%s'", entry.name,
+           view.archive.RecordName(view.equalTo[size_t(r)]));
+    }
+    return r;
+  };
+
+  if (motions.size() > 1) Note(action, "%zu motions in one chunk; only the first is written", motions.size());
+  if (!motions.empty()) {
+    const MwcEntry& entry = *motions.front();
+    const int32_t r = motions_.archive.FindRecord(entry.name);
+    const auto* motion = static_cast<const MotionData*>(motions_.loaded.Element(r));
+    const int32_t group = ServoGroupOfName(motion->motionName, kNotSet);
+    const uint32_t type = group == kNotSet ? kScriptMotionType : uint32_t(group);
+    if (entry.chunkType != type)
+      Note(action, "motion chunk type 0x%04x, where a script gives 0x%04x", entry.chunkType, type);
+    if (entry.start != 0) Note(action, "motion start %d, where a script gives 0", entry.start);
+    checkExtras(entry);
+    checkRecord(motions_, entry,
+                MakeRecordName(motion->MapMotionName(nullptr, nullptr, nullptr, nullptr), "_mtn", action.mwcid, 0));
+    said.motionFile = FileFor(motions_, r, ".mtn");
+    said.motionRepeat = entry.repeatCount;
+  }
+
+  if (sounds.size() > 1) Note(action, "%zu sounds in one chunk; only the first is written", sounds.size());
+  if (!sounds.empty()) {
+    const MwcEntry& entry = *sounds.front();
+    if (entry.chunkType != kScriptSoundType)
+      Note(action, "sound chunk type 0x%04x, where a script gives 0x%04x", entry.chunkType, kScriptSoundType);
+    if (entry.start < 0) Note(action, "sound start %d; a script gives no negative start", entry.start);
+    if (entry.start > 0 && entry.start % 2 != 0)
+      Note(action, "odd sound start %d; a script gives even starts only", entry.start);
+    checkExtras(entry);
+    const int32_t r = checkRecord(sounds_, entry, MakeRecordName("", "snd", action.mwcid, 0));
+    said.soundFile = FileFor(sounds_, r, std::memcmp(sounds_.archive.Entry(r).tag, "WAVE", 4) == 0 ? ".wav" : ".mid");
+    said.soundRepeat = entry.repeatCount;
+    said.soundStart = std::max(entry.start, 0) / 2;
+  }
+
+  if (!leds.empty()) {
+    const MwcEntry& first = *leds.front();
+    std::vector<std::string> distinct;
+    for (const MwcEntry* entry : leds) {
+      if (std::find(distinct.begin(), distinct.end(), entry->name) == distinct.end()) distinct.push_back(entry->name);
+    }
+    if (distinct.size() > 1) Note(action, "%zu LED patterns in one chunk; only the first is written", distinct.size());
+    int32_t codes[kPartCodeSlots];
+    std::vector<uint32_t> groups;
+    if (LedData::ModelPartCodes(codes)) {
+      for (int c = 0; c < kPartCodeSlots && codes[c] > 0; ++c) groups.push_back(uint32_t(codes[c]));
+    }
+    std::vector<uint32_t> given;
+    for (const MwcEntry* entry : leds) {
+      if (entry->name != distinct.front()) continue;
+      given.push_back(entry->chunkType);
+      if (entry->repeatCount != first.repeatCount || entry->start != 0) {
+        Note(action, "LED entry of type 0x%04x repeats %d times from %d; a script gives every LED group the "
+                     "same repeat count and start 0",
+             entry->chunkType, entry->repeatCount, entry->start);
+      }
+      checkExtras(*entry);
+    }
+    if (given != groups) {
+      std::string text;
+      for (uint32_t type : given) text += FormatText(" 0x%04x", type);
+      Note(action, "LED entries for the groups%s, where a script gives one per LED group of the model", text.c_str());
+    }
+    const int32_t r = checkRecord(leds_, first, MakeRecordName("", "led", action.mwcid, 0));
+    if (leds_.refused[size_t(r)]) Note(action, "LED pattern '%s' is one the LED loader refuses", first.name);
+    said.ledFile = FileFor(leds_, r, ".led");
+    said.ledRepeat = first.repeatCount;
+  }
+  for (const std::string* file : {&said.motionFile, &said.soundFile, &said.ledFile}) {
+    if (!file->empty()) action.files.push_back(*file);
+  }
+}
+
+// Scripts load in file-name order and new names count up from 24001 in that order;
+// a name loaded again keeps its number but links anew behind everything before.
+// So the loads follow the chunks' order, and an action whose chunk stands behind
+// one of a higher number takes its number early (with the part of its first
+// version that others still share, or its name alone) and loads again at its place.
+void Extractor::FindLateActions() {
+  const int32_t users = int32_t(report_.actions.size());
+  late_.assign(size_t(users), false);
+  firstLoad_.assign(size_t(users), 0);
+  lastLoad_.assign(size_t(users), 0);
+  int32_t introduced = 0;
+  auto introduce = [&](int32_t upTo) {
+    for (; introduced <= upTo; ++introduced) {
+      firstLoad_[size_t(introduced)] = lastLoad_[size_t(introduced)] = loads_.size();
+      loads_.push_back(Load{introduced, true, ""});
+    }
+  };
+  for (int32_t p = 0; p < index_.ChunkCount(); ++p) {
+    if (!userChunk_[size_t(p)]) continue;
+    const int32_t a = index_.Chunk(p)->MWCID - kFirstUserNumber;
+    if (chunkOf_[size_t(a)] != p) continue;
+    if (a < introduced) {
+      late_[size_t(a)] = true;
+      loads_[firstLoad_[size_t(a)]].full = false;
+      lastLoad_[size_t(a)] = loads_.size();
+      loads_.push_back(Load{a, true, ""});
+    } else {
+      introduce(a);
+    }
+  }
+  introduce(users - 1);
+}
+
+// A replaced action's record that another action shares outlives the replacement
+// under the first version's name; the first version is found by that name.
+void Extractor::FindKeptRecords() {
+  firstSaid_.assign(report_.actions.size(), Said{});
+  const int32_t users = int32_t(report_.actions.size());
+  auto actionNamed = [&](const char* name, const char* kind) {
+    const char* at = std::strstr(name, kind);
+    while (at != nullptr && std::strstr(at + 1, kind) != nullptr) at = std::strstr(at + 1, kind);
+    if (at == nullptr) return -1;
+    char* end = nullptr;
+    const long number = std::strtol(at + std::strlen(kind), &end, 10);
+    const int32_t a = int32_t(number) - kFirstUserNumber;
+    return *end == '\0' && a >= 0 && a < users && late_[size_t(a)] ? a : -1;
+  };
+  for (auto [view, kind] : {std::pair{&motions_, "_mtn"}, {&sounds_, "snd"}, {&leds_, "led"}}) {
+    for (int32_t r = 0; r < view->archive.count(); ++r) {
+      const char* name = view->archive.RecordName(r);
+      const int32_t a = actionNamed(name, kind);
+      if (a < 0 || view->owner[size_t(r)] < 0 || view->owner[size_t(r)] == chunkOf_[size_t(a)]) continue;
+      const int32_t mwcid = kFirstUserNumber + a;
+      Said& first = firstSaid_[size_t(a)];
+      std::string& file = view == &motions_ ? first.motionFile : view == &sounds_ ? first.soundFile : first.ledFile;
+      if (!file.empty()) continue;
+      std::string own = MakeRecordName("", kind, mwcid, 0);
+      if (view == &motions_) {
+        const auto* motion = static_cast<const MotionData*>(motions_.loaded.Element(r));
+        own = MakeRecordName(motion->MapMotionName(nullptr, nullptr, nullptr, nullptr), "_mtn", mwcid, 0);
+      }
+      if (own != name) continue;
+      view->keptFor[size_t(r)] = a;
+      file = FileFor(*view, r, view == &motions_ ? ".mtn" : view == &leds_ ? ".led"
+                               : std::memcmp(view->archive.Entry(r).tag, "WAVE", 4) == 0 ? ".wav" : ".mid");
+    }
+  }
+}
+
+void Extractor::PlanLoads() {
+  const int width = std::max(4, int(std::to_string(loads_.size()).size()));
+  for (size_t i = 0; i < loads_.size(); ++i) {
+    Load& load = loads_[i];
+    ExtractedAction& action = report_.actions[size_t(load.action)];
+    load.script = names_.Make(FormatText("%0*zu-%s", width, i + 1, action.name.c_str()), ".UAC");
+    action.scripts.push_back(load.script);
+  }
+}
+
+std::string Extractor::ScriptText(const Load& load) const {
+  const Said& said = load.full ? said_[size_t(load.action)] : firstSaid_[size_t(load.action)];
+  std::string text = "ACTION " + ScriptWord(said_[size_t(load.action)].name) + "\r\n";
+  if (!load.full) {
+    const ExtractedAction& action = report_.actions[size_t(load.action)];
+    text += "# takes the action's number; " + action.scripts.back() + " loads it, later in the order\r\n";
+  }
+  if (!said.motionFile.empty()) {
+    text += "MOTION " + ScriptWord(said.motionFile) + "\r\n";
+    if (said.motionRepeat != 1) text += FormatText("MTN_REPEAT %d\r\n", said.motionRepeat);
+  }
+  if (!said.soundFile.empty()) {
+    text += "SOUND " + ScriptWord(said.soundFile) + "\r\n";
+    if (said.soundStart != 0) text += FormatText("SOUND_START %d\r\n", said.soundStart);
+    if (said.soundRepeat != 1) text += FormatText("SOUND_REPEAT %d\r\n", said.soundRepeat);
+  }
+  if (!said.ledFile.empty()) {
+    text += "LED " + ScriptWord(said.ledFile) + "\r\n";
+    if (said.ledRepeat != 1) text += FormatText("LED_REPEAT %d\r\n", said.ledRepeat);
+  }
+  return text;
+}
+
+// One file of the folder: its bytes, owned here or borrowed from a record.
+struct FolderFile {
+  std::string name;
+  std::string text;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// Writes everything into a new folder beside OUT_DIR, then moves it into place;
+// a failure takes back what was written.
+void WriteFiles(const std::string& outDir, const std::vector<FolderFile>& files) {
+  std::string target = outDir;
+  while (target.size() > 1 && target.back() == '\\') target.pop_back();
+  std::string temp;
+  for (int n = 1;; ++n) {
+    temp = target + FormatText(".extract-%d", n);
+    if (!platform::FileExists(temp)) break;
+  }
+  if (!platform::MakeDirectory(temp)) FatalError("Unable to create folder '%s'.", temp.c_str());
+  std::vector<std::string> written;
+  auto takeBack = [&](const char* format, const std::string& what) {
+    for (const std::string& path : written) platform::DeleteFile(path);
+    platform::RemoveDirectory(temp);
+    FatalError(format, what.c_str());
+  };
+  for (const FolderFile& file : files) {
+    const std::string path = InFolder(temp, file.name);
+    std::unique_ptr<platform::File> out = platform::File::CreateNew(temp, file.name);
+    if (out == nullptr) takeBack("Unable to open file '%s' for writing.", path);
+    written.push_back(path);
+    const void* bytes = file.data != nullptr ? static_cast<const void*>(file.data) : file.text.data();
+    const size_t size = file.data != nullptr ? file.size : file.text.size();
+    bool ok = size == 0 || out->Write(bytes, size);
+    ok = out->Close() && ok;
+    if (!ok) takeBack("Unable to write file '%s'.", path);
+  }
+  // An empty OUT_DIR gives way to the finished folder.
+  if (platform::FileExists(target) && !platform::RemoveDirectory(target))
+    takeBack("Unable to replace folder '%s'.", target);
+  if (!platform::RenameFile(temp, target)) takeBack("Unable to create folder '%s'.", target);
+}
+
+void Extractor::WriteFolder() {
+  std::vector<FolderFile> files;
+  if (!report_.options.empty()) {
+    std::string line;
+    for (const std::string& option : report_.options) line += (line.empty() ? "" : " ") + option;
+    files.push_back(FolderFile{kDefaultName, line + "\r\n"});
+  }
+  for (const Load& load : loads_) files.push_back(FolderFile{load.script, ScriptText(load)});
+  for (ArchiveView* view : {&motions_, &sounds_, &leds_}) {
+    for (int32_t r = 0; r < view->archive.count(); ++r) {
+      if (view->file[size_t(r)].empty()) continue;
+      const auto* raw = static_cast<const RawElement*>(view->archive.Element(r));
+      files.push_back(FolderFile{view->file[size_t(r)], "", raw->data, size_t(raw->byteCount)});
+    }
+  }
+  report_.fileCount = int32_t(files.size()) + 1;
+  files.push_back(FolderFile{kReportName, RenderExtractReport(report_)});
+  WriteFiles(request_.outDir, files);
+}
+
+int Extractor::Run() {
+  buildDir_ = request_.buildDir;
+  // Refused before anything is read, so a mistyped folder costs nothing.
+  std::vector<platform::DirEntry> present;
+  if (platform::ListDirectory(InFolder(request_.outDir, "*"), present)) {
+    if (!present.empty())
+      FatalError("Folder '%s' is not empty; extract writes only into a new or empty folder.",
+                 request_.outDir.c_str());
+  } else if (platform::FileExists(request_.outDir)) {
+    FatalError("'%s' is a file, not a folder.", request_.outDir.c_str());
+  }
+  report_.buildDir = buildDir_;
+  report_.refDir = request_.refDir;
+  FindModel();
+  BuildOptions.platformName = report_.model;
+  BuildOptions.platformNumber = std::atoi(report_.model.c_str());
+  BuildOptions.refDir = request_.refDir;
+  ReadBuild();
+  LocateRefPackage();
+  ReadUserActions();
+  MapChunks();
+  DecideOptions();
+  names_.Reserve(kReportName);
+  names_.Reserve(kDefaultName);
+  said_.assign(report_.actions.size(), Said{});
+  FindLateActions();
+  FindKeptRecords();
+  for (size_t a = 0; a < report_.actions.size(); ++a) PlanAction(report_.actions[a], chunkOf_[a]);
+  PlanLoads();
+  for (ArchiveView* view : {&motions_, &sounds_, &leds_}) CheckRecordOrder(*view);
+  WriteFolder();
+
+  for (const std::string& note : report_.buildNotes) ShowWarning("%s.", note.c_str());
+  for (const ExtractedAction& action : report_.actions) {
+    for (const std::string& note : action.notes)
+      ShowWarning("Action '%s' (MWCID %d): %s.", action.name.c_str(), action.mwcid, note.c_str());
+  }
+  ShowMessage("%d user actions of '%s' extracted into '%s' (%d files).\n", int(report_.actions.size()),
+              buildDir_.c_str(), request_.outDir.c_str(), report_.fileCount);
+  return 0;
+}
+
+}  // namespace
+
+const char kExtractHelp[] =
+    "takes a finished build (ERS-<model>.MWC, MOTION.ODA, LED.ODA, AUDIO.ODA,\n"
+    "      ACTION.CFG, ACTION.EXT) apart into the new or empty folder OUT_DIR: one\n"
+    "      script per user action, its motion, LED and sound files as stored, a\n"
+    "      #default file for -CSV, -TESTCODE and -NOOPT, and EXTRACT.TXT. Building\n"
+    "      OUT_DIR for the same model with the same KORBAS writes the same bytes.\n"
+    "      What no folder can express is named in EXTRACT.TXT and as a warning:\n"
+    "        - several motions, sounds or LED patterns in one action\n"
+    "        - an odd or negative sound start, a motion start\n"
+    "        - entry values other than a script gives (extra fields, chunk types,\n"
+    "          LED groups, an LED group's own repeat count or start)\n"
+    "        - a record name or sharing linking would not give again\n"
+    "        - a user action without an index chunk (written with its name alone)\n"
+    "        - a build made with -FORCE (give it on the command line)\n"
+    "        - archive records in another order than linking gives, or unused";
+
+int ExtractBuild(const ExtractRequest& request) { return Extractor(request).Run(); }
+
+std::string RenderExtractReport(const ExtractReport& report) {
+  std::string text = FormatText("Extracted from '%s', a build for the ERS-%s: %d user actions.\r\n",
+                                report.buildDir.c_str(), report.model.c_str(), int(report.actions.size()));
+  text += FormatText("Build this folder again with: vortanex %s%s -REFDIR %s -OUTDIR <new folder> <this folder>\r\n",
+                     report.model.c_str(), report.forced ? " -FORCE" : "",
+                     report.refDir.empty() ? "<folder of KORBAS>" : report.refDir.c_str());
+  if (!report.options.empty()) {
+    text += "Options in #default:";
+    for (const std::string& option : report.options) text += " " + option;
+    text += "\r\n";
+  }
+  text += "\r\nACTION\tMWCID\tSCRIPTS\tFILES\r\n";
+  size_t notes = report.buildNotes.size();
+  for (const ExtractedAction& action : report.actions) {
+    text += action.name + "\t" + std::to_string(action.mwcid) + "\t";
+    for (size_t i = 0; i < action.scripts.size(); ++i) text += (i ? " " : "") + action.scripts[i];
+    text += "\t";
+    for (size_t i = 0; i < action.files.size(); ++i) text += (i ? " " : "") + action.files[i];
+    text += "\r\n";
+    notes += action.notes.size();
+  }
+  if (notes == 0) {
+    text += "\r\nEverything the build holds is expressed by this folder.\r\n";
+    return text;
+  }
+  text += "\r\nWhat this folder cannot express:\r\n";
+  for (const std::string& note : report.buildNotes) text += "  " + note + "\r\n";
+  for (const ExtractedAction& action : report.actions) {
+    for (const std::string& note : action.notes)
+      text += "  " + action.name + " (" + std::to_string(action.mwcid) + "): " + note + "\r\n";
+  }
+  return text;
+}
