@@ -5,6 +5,7 @@
 BUILD      ?= build
 SANBUILD   ?= build-san
 FUZZBUILD  ?= build-fuzz
+WINBUILD   ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_TIME  ?= 180
 # Actions the build benchmark generates (make bench-build BENCH_ACTIONS=10000).
@@ -16,7 +17,8 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
-        fuzz fuzz-seeds demo examples bench bench-build clean
+        fuzz fuzz-seeds demo examples bench bench-build clean windows windows-configure \
+        test-windows
 
 all: build
 
@@ -49,7 +51,20 @@ fuzz-build: deps
 test-fuzz: fuzz-build
 	@sh tools/fuzz.sh $(FUZZBUILD) $(FUZZ_CHECK_TIME)
 
-test: test-plain test-sanitize test-fuzz
+# Windows programs cross-built with MinGW-w64 into $(WINBUILD): vortanex.exe, vortanex-tool.exe.
+windows-configure: deps
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKEFLAGS) $(LAUNCHER)
+
+windows: windows-configure
+	cmake --build $(WINBUILD) -j $(JOBS) --target vortanex vortanex-tool
+
+# The Windows test program and the example builds of the Windows compiler, under Wine.
+test-windows: windows-configure programs
+	cmake --build $(WINBUILD) -j $(JOBS) --target vortanex vortanex-tool vortanex_tests
+	@sh tools/wine-test.sh $(WINBUILD) $(BUILD)
+
+test: test-plain test-sanitize test-windows test-fuzz
 
 fuzz: fuzz-build
 	@sh tools/fuzz.sh $(FUZZBUILD) $(FUZZ_TIME)
@@ -79,4 +94,4 @@ bench: build
 	else echo "Benchmarks need Google Benchmark (Debian package libbenchmark-dev)."; exit 1; fi
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) demo-out fuzz-out
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(WINBUILD) demo-out fuzz-out
