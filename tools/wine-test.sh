@@ -1,0 +1,39 @@
+#!/bin/sh
+# Runs the Windows test program under Wine, then builds the examples for every model
+# with the Windows compiler under Wine and with the Linux one, and compares the files
+# and the messages byte for byte. Usage: tools/wine-test.sh WINDOWS_BUILD LINUX_BUILD
+set -u
+winbuild=${1:-build-windows}
+build=${2:-build}
+if command -v wine64 >/dev/null 2>&1; then wine=wine64; else wine=/usr/lib/wine/wine64; fi
+# A Wine prefix of the build's own, made on first use; no debug chatter.
+WINEPREFIX=$(cd "$winbuild" && pwd)/wine
+WINEDEBUG=-all
+export WINEPREFIX WINEDEBUG
+[ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
+
+failed=0
+"$wine" "$winbuild/vortanex_tests.exe" --gtest_brief=1 || failed=1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+same=0
+for model in 210 220 310; do
+  for side in linux windows; do
+    mkdir -p "$work/$side/$model"
+    if [ $side = linux ]; then
+      "$build/vortanex" $model -REFDIR examples -OUTDIR "$work/$side/$model" examples/actions
+    else
+      "$wine" "$winbuild/vortanex.exe" $model -REFDIR examples -OUTDIR "$work/$side/$model" examples/actions
+    fi >"$work/$side/$model.txt"
+    echo "exit code $?" >>"$work/$side/$model.txt"
+  done
+  if diff -r "$work/linux/$model" "$work/windows/$model" && diff "$work/linux/$model.txt" "$work/windows/$model.txt"; then
+    same=$((same + 1))
+  else
+    echo "FAILED: the Windows build for the ERS-$model differs from the Linux build"
+    failed=1
+  fi
+done
+echo "Windows example builds: $same passed, $((3 - same)) failed"
+exit $failed
