@@ -12,8 +12,27 @@ WINEDEBUG=-all
 export WINEPREFIX WINEDEBUG
 [ -d "$WINEPREFIX" ] || "$wine" wineboot -i >/dev/null 2>&1
 
+# Left out under Wine:
+# - tests that start the programs or Python through a POSIX shell command line
+#   ("cd '...' && '...' 2>&1"), which the Windows command interpreter does not take;
+#   the example builds below run vortanex.exe as a process instead;
+# - the sweeps over every cut and over random bytes: the readers they drive make no
+#   system call, they run twice on Linux already, and under Wine each of their
+#   thousands of output captures costs a file of its own (80 s of the run).
+shell="ToolMotion.DamagedFilesEndWithAMessage:ToolLed.DumpOfDamagedFilesEndsWithExitCode1"
+shell="$shell:ToolLed.ConvertMapsOntoTheTargetAndReadsBack:ToolLed.EditRunsLedStatements"
+shell="$shell:ToolIndex.DumpOfBadFilesGivesTheReadersMessage:ToolArchive.PackageFailures"
+shell="$shell:ToolEdit.RunsStatementsInOrderAndWritesTheMotion"
+shell="$shell:ToolAction.ListsTheElementsOrStopsWhereTheBuildWould"
+shell="$shell:BuildPipelineTest.ProgramReportsMissingPackageAndMembers"
+shell="$shell:BuildEndToEndTest.ScriptWithMotionLedAndSound:BuildEndToEndTest.MissingRequiredActionsAndForce"
+shell="$shell:BuildEndToEndTest.RequiredActionOfAnotherModelIsImportedConverted"
+shell="$shell:BuildEndToEndTest.MotionsEmptiedByConversionAreDropped"
+shell="$shell:BuildEndToEndTest.ConvertFolderOfTwoRecords"
+sweeps="*EveryCut*:*EveryShorter*:*Random*"
+
 failed=0
-"$wine" "$winbuild/vortanex_tests.exe" --gtest_brief=1 || failed=1
+"$wine" "$winbuild/tests/vortanex_tests.exe" --gtest_brief=1 --gtest_filter="-$shell:$sweeps" || failed=1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -13,6 +13,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#undef DeleteFile
 #endif
 
 using testing_support::MakeHostDir;
@@ -98,6 +99,8 @@ TEST(Platform, FilesReadWriteRenameDelete) {
   char buffer[8] = {};
   EXPECT_EQ(6u, in->Read(buffer, 6));
   EXPECT_EQ(bytes, std::string(buffer, 6));
+  // Windows renames and deletes no file that is open.
+  in.reset();
 
   EXPECT_TRUE(platform::RenameFile(path, path + ".bak"));
   EXPECT_FALSE(platform::FileExists(path));

@@ -3,6 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef _WIN32
+#include <fcntl.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,6 +20,15 @@ namespace testing_support {
 
 namespace {
 [[noreturn]] void ThrowFatalExit() { throw FatalExit(); }
+
+#ifdef _WIN32
+// GoogleTest captures the output in files opened in the default mode: binary, so that
+// a capture comes back whole (in text mode a byte 0x1A ends it).
+const bool capturesAreBinary = [] {
+  _fmode = _O_BINARY;
+  return true;
+}();
+#endif
 }  // namespace
 
 bool EndsFatally(const std::function<void()>& body, std::string* output) {
