@@ -37,22 +37,49 @@ failed=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 same=0
-for model in 210 220 310; do
+runs=0
+# Runs one build with each compiler from FOLDER, output into $work/<side>/NAME, and
+# compares the files, the messages and the exit codes.
+# Usage: compare NAME FOLDER LINUX_PROGRAM WINDOWS_PROGRAM ARGUMENTS...
+compare() {
+  name=$1 folder=$2 linux=$3 windows=$4
+  shift 4
   for side in linux windows; do
-    mkdir -p "$work/$side/$model"
+    out=$work/$side/$name
+    mkdir -p "$out"
     if [ $side = linux ]; then
-      "$build/vortanex" $model -REFDIR examples -OUTDIR "$work/$side/$model" examples/actions
+      (cd "$folder" && "$linux" "$@" -OUTDIR "$out")
     else
-      "$wine" "$winbuild/vortanex.exe" $model -REFDIR examples -OUTDIR "$work/$side/$model" examples/actions
-    fi >"$work/$side/$model.txt"
-    echo "exit code $?" >>"$work/$side/$model.txt"
+      (cd "$folder" && "$wine" "$windows" "$@" -OUTDIR "$out")
+    fi >"$out.txt"
+    echo "exit code $?" >>"$out.txt"
   done
-  if diff -r "$work/linux/$model" "$work/windows/$model" && diff "$work/linux/$model.txt" "$work/windows/$model.txt"; then
+  runs=$((runs + 1))
+  # Both must build, and build the same.
+  if grep -qx "exit code 0" "$work/linux/$name.txt" && diff -r "$work/linux/$name" "$work/windows/$name" &&
+     diff "$work/linux/$name.txt" "$work/windows/$name.txt"; then
     same=$((same + 1))
   else
-    echo "FAILED: the Windows build for the ERS-$model differs from the Linux build"
+    echo "FAILED: the Windows build $name differs from the Linux build"
     failed=1
   fi
+}
+
+here=$(pwd)
+for model in 210 220 310; do
+  compare $model "$here" "$here/$build/vortanex" "$here/$winbuild/vortanex.exe" \
+    $model -REFDIR examples examples/actions
 done
-echo "Windows example builds: $same passed, $((3 - same)) failed"
+# Without -REFDIR, KORBAS is found beside the program.
+for side in linux windows; do
+  mkdir -p "$work/program-$side"
+  cp -r examples/KORBAS "$work/program-$side/"
+done
+cp "$build/vortanex" "$work/program-linux/"
+cp "$winbuild/vortanex.exe" "$work/program-windows/"
+mkdir -p "$work/elsewhere"
+cp -r examples/actions "$work/elsewhere/"
+compare beside-program "$work/elsewhere" "$work/program-linux/vortanex" \
+  "$work/program-windows/vortanex.exe" 220 actions
+echo "Windows example builds: $same passed, $((runs - same)) failed"
 exit $failed
