@@ -5,18 +5,22 @@
 BUILD      ?= build
 SANBUILD   ?= build-san
 FUZZBUILD  ?= build-fuzz
+WINBUILD   ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_TIME  ?= 180
 # Actions the build benchmark generates (make bench-build BENCH_ACTIONS=4000; at most 5000).
 BENCH_ACTIONS ?= 2000
 # The fuzz step of `make test`: each target's corpus, then this many seconds of new inputs.
 FUZZ_CHECK_TIME ?= 20
+# make install: where the programs and the manual pages go; DESTDIR is put before it.
+PREFIX     ?= /usr/local
 CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 # A compiler cache, where one is installed, makes rebuilds after switching branches cheap.
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
-        fuzz fuzz-seeds demo examples bench bench-build clean
+        fuzz fuzz-seeds demo examples bench bench-build clean windows windows-configure \
+        test-windows install uninstall deb test-install
 
 all: build
 
@@ -49,7 +53,40 @@ fuzz-build: deps
 test-fuzz: fuzz-build
 	@sh tools/fuzz.sh $(FUZZBUILD) $(FUZZ_CHECK_TIME)
 
-test: test-plain test-sanitize test-fuzz
+# Windows programs cross-built with MinGW-w64 into $(WINBUILD): vortanex.exe, vortanex-tool.exe.
+windows-configure: deps
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKEFLAGS) $(LAUNCHER)
+
+windows: windows-configure
+	cmake --build $(WINBUILD) -j $(JOBS) --target vortanex vortanex-tool
+
+# The Windows test program and the example builds of the Windows compiler, under Wine.
+test-windows: windows-configure programs
+	cmake --build $(WINBUILD) -j $(JOBS) --target vortanex vortanex-tool vortanex_tests
+	@sh tools/wine-test.sh $(WINBUILD) $(BUILD)
+
+test: test-plain test-sanitize test-windows test-install test-fuzz
+
+bindir  = $(DESTDIR)$(PREFIX)/bin
+man1dir = $(DESTDIR)$(PREFIX)/share/man/man1
+
+install: programs
+	install -d $(bindir) $(man1dir)
+	install -m 755 -s $(BUILD)/vortanex $(BUILD)/vortanex-tool $(bindir)
+	install -m 644 man/vortanex.1 man/vortanex-tool.1 $(man1dir)
+
+# Removes what install put there, and nothing else: folders stay.
+uninstall:
+	rm -f $(bindir)/vortanex $(bindir)/vortanex-tool $(man1dir)/vortanex.1 $(man1dir)/vortanex-tool.1
+
+# A Debian package of both programs and their manual pages, in $(BUILD).
+deb: programs
+	@sh tools/make-deb.sh $(BUILD)
+
+# Installs into a scratch folder, uninstalls, then builds the package and runs it unpacked.
+test-install: programs
+	@sh tools/install-test.sh $(BUILD)
 
 fuzz: fuzz-build
 	@sh tools/fuzz.sh $(FUZZBUILD) $(FUZZ_TIME)
@@ -81,4 +118,4 @@ bench: build
 	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)
 
 clean:
-	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) demo-out fuzz-out
+	rm -rf $(BUILD) $(SANBUILD) $(FUZZBUILD) $(WINBUILD) demo-out fuzz-out

@@ -1,10 +1,25 @@
 // Operating-system calls: files, directory listings, current directory, program path.
+// Windows takes the program's backslash paths as they are; elsewhere they become
+// host paths matched to directory entries ignoring case.
 #include "support/platform.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// <windows.h> maps DeleteFile and RemoveDirectory to their A forms, which would hide ours.
+#undef DeleteFile
+#undef RemoveDirectory
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -16,10 +31,34 @@
 namespace platform {
 namespace {
 
+#ifdef _WIN32
+DWORD Attributes(const std::string& hostPath) { return GetFileAttributesA(hostPath.c_str()); }
+
+bool Exists(const std::string& hostPath) { return Attributes(hostPath) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsHostDirectory(const std::string& hostPath) {
+  DWORD attributes = Attributes(hostPath);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Console output is the program's bytes as they are, without CR LF translation, so
+// that it is the same on every system.
+const bool consoleIsBinary = [] {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
+#else
 bool Exists(const std::string& hostPath) {
   struct stat info;
   return lstat(hostPath.c_str(), &info) == 0;
 }
+
+bool IsHostDirectory(const std::string& hostPath) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+#endif
 
 bool SameLetter(char a, char b) {
   return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
@@ -33,6 +72,7 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
+#ifndef _WIN32
 std::vector<std::string> ReadNames(const std::string& hostDir) {
   std::vector<std::string> names;
   DIR* dir = opendir(hostDir.empty() ? "." : hostDir.c_str());
@@ -55,6 +95,7 @@ std::string MatchComponent(const std::string& hostDir, const std::string& name) 
   }
   return name;
 }
+#endif
 
 // Greedy match that goes back only to the last "*", so the time stays at most
 // pattern length times name length.
@@ -121,6 +162,14 @@ void FailInputCallAt(int64_t callNumber, const std::string& fileName) {
 
 int64_t InputCallCount() { return inputCalls; }
 
+#ifdef _WIN32
+// The file system itself knows drive letters and ignores case.
+std::string HostPath(const std::string& path) {
+  std::string text = path;
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+#else
 std::string HostPath(const std::string& path) {
   std::string text = path;
   if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])))
@@ -143,6 +192,7 @@ std::string HostPath(const std::string& path) {
   if (text.back() == '/' && !result.empty() && result.back() != '/') result += '/';
   return result;
 }
+#endif
 
 File::~File() {
   if (handle_ != nullptr) fclose(handle_);
@@ -152,8 +202,7 @@ std::unique_ptr<File> File::OpenRead(const std::string& path) {
   std::string name = LastComponent(path);
   if (!InputCallSucceeds(name)) return nullptr;
   std::string host = HostPath(path);
-  struct stat info;
-  if (host.empty() || stat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+  if (host.empty() || !Exists(host) || IsHostDirectory(host)) return nullptr;
   FILE* handle = fopen(host.c_str(), "rb");
   if (handle == nullptr) return nullptr;
   return std::unique_ptr<File>(new File(handle, false, std::move(name)));
@@ -167,6 +216,45 @@ std::unique_ptr<File> File::OpenWrite(const std::string& path) {
   return std::unique_ptr<File>(new File(handle, true));
 }
 
+#ifdef _WIN32
+namespace {
+// A file under exactly this host name, never one that exists already.
+FILE* CreateHostFileNew(const std::string& host) {
+  HANDLE created = CreateFileA(host.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle(intptr_t(created), _O_BINARY | _O_WRONLY);
+  if (fd < 0) {
+    CloseHandle(created);
+    DeleteFileA(host.c_str());
+    return nullptr;
+  }
+  FILE* handle = _fdopen(fd, "wb");
+  if (handle == nullptr) {
+    _close(fd);
+    DeleteFileA(host.c_str());
+  }
+  return handle;
+}
+}  // namespace
+
+std::unique_ptr<File> File::CreateNew(const std::string& path) {
+  std::string host = HostPath(path);
+  if (host.empty() || !StorageCallSucceeds()) return nullptr;
+  FILE* handle = CreateHostFileNew(host);
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<File>(new File(handle, true));
+}
+
+std::unique_ptr<File> File::CreateNew(const std::string& directory, const std::string& name) {
+  std::string host = HostPath(directory);
+  if (host.empty() || name.find_first_of("/\\:") != std::string::npos || !StorageCallSucceeds())
+    return nullptr;
+  if (host.back() != '\\') host += '\\';
+  FILE* handle = CreateHostFileNew(host + name);
+  if (handle == nullptr) return nullptr;
+  return std::unique_ptr<File>(new File(handle, true));
+}
+#else
 std::unique_ptr<File> File::CreateNew(const std::string& path) {
   std::string host = HostPath(path);
   if (host.empty() || !StorageCallSucceeds()) return nullptr;
@@ -190,6 +278,17 @@ std::unique_ptr<File> File::CreateNew(const std::string& directory, const std::s
   return std::unique_ptr<File>(new File(handle, true));
 }
 
+#endif
+
+#ifdef _WIN32
+int64_t File::Length() {
+  if (_fseeki64(handle_, 0, SEEK_END) != 0) return -1;
+  int64_t length = _ftelli64(handle_);
+  return length < 0 ? -1 : length;
+}
+
+bool File::Rewind() { return _fseeki64(handle_, 0, SEEK_SET) == 0; }
+#else
 int64_t File::Length() {
   if (fseeko(handle_, 0, SEEK_END) != 0) return -1;
   off_t length = ftello(handle_);
@@ -197,6 +296,7 @@ int64_t File::Length() {
 }
 
 bool File::Rewind() { return fseeko(handle_, 0, SEEK_SET) == 0; }
+#endif
 
 size_t File::Read(void* data, size_t n) {
   if (!writing_ && !InputCallSucceeds(name_)) {
@@ -242,6 +342,84 @@ bool FileExists(const std::string& path) {
   return !host.empty() && Exists(host);
 }
 
+#ifdef _WIN32
+bool IsSpecialFile(const std::string& path) {
+  std::string host = HostPath(path);
+  if (host.empty()) return false;
+  HANDLE handle = CreateFileA(host.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool special = GetFileType(handle) != FILE_TYPE_DISK;
+  CloseHandle(handle);
+  return special;
+}
+
+bool IsDirectory(const std::string& path) {
+  std::string host = HostPath(path);
+  return !host.empty() && IsHostDirectory(host);
+}
+
+bool RenameToNewName(const std::string& from, const std::string& to) {
+  if (!StorageCallSucceeds()) return false;
+  // Without the replace flag a move refuses an existing target.
+  return MoveFileExA(HostPath(from).c_str(), HostPath(to).c_str(), 0) != 0;
+}
+
+bool MakeDirectory(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  std::string host = HostPath(path);
+  return !host.empty() && CreateDirectoryA(host.c_str(), nullptr) != 0;
+}
+
+bool RemoveDirectory(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  std::string host = HostPath(path);
+  return !host.empty() && RemoveDirectoryA(host.c_str()) != 0;
+}
+
+// Replaces an existing target, as a rename does on other systems.
+bool RenameFile(const std::string& from, const std::string& to) {
+  if (!StorageCallSucceeds()) return false;
+  return MoveFileExA(HostPath(from).c_str(), HostPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool DeleteFile(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  return DeleteFileA(HostPath(path).c_str()) != 0;
+}
+
+bool ListDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
+  entries.clear();
+  size_t split = pattern.find_last_of("\\/:");
+  std::string dir = split == std::string::npos ? "" : pattern.substr(0, split + 1);
+  std::string namePattern = split == std::string::npos ? pattern : pattern.substr(split + 1);
+  // Every name is listed and matched here, so that wildcards mean the same on every
+  // system (the system's own matching also tries the short 8.3 names).
+  WIN32_FIND_DATAA found;
+  HANDLE handle = FindFirstFileExA((HostPath(dir) + "*").c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (strcmp(found.cFileName, ".") == 0 || strcmp(found.cFileName, "..") == 0) continue;
+    if (!MatchFileName(namePattern.c_str(), found.cFileName)) continue;
+    DirEntry entry;
+    entry.name = found.cFileName;
+    entry.hidden = (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    entry.directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    entry.system = (found.dwFileAttributes & (FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE)) != 0;
+    entry.size = uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+    // File times count 100 ns steps from 1601.
+    uint64_t ticks = uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 |
+                     found.ftLastWriteTime.dwLowDateTime;
+    entry.modified = int64_t(ticks / 10000000) - 11644473600;
+    entries.push_back(std::move(entry));
+  } while (FindNextFileA(handle, &found));
+  FindClose(handle);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return true;
+}
+#else
 bool IsSpecialFile(const std::string& path) {
   struct stat info;
   std::string host = HostPath(path);
@@ -326,12 +504,37 @@ bool ListDirectory(const std::string& pattern, std::vector<DirEntry>& entries) {
   return true;
 }
 
+#endif
+
 bool MatchFileName(const char* pattern, const char* name) {
   // "*.*" stands for every name, also those without a dot.
   if (strcmp(pattern, "*.*") == 0) return true;
   return MatchFrom(pattern, name);
 }
 
+#ifdef _WIN32
+std::string CurrentDirectory() {
+  char buffer[MAX_PATH];
+  DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+  if (length == 0 || length >= sizeof buffer) return "";
+  std::string text(buffer, length);
+  // A drive's root keeps its backslash: "C:" alone names the drive's current folder.
+  if (text.size() > 3 && text.back() == '\\') text.pop_back();
+  return text;
+}
+
+std::string ProgramPath() {
+  char buffer[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return "";
+  return std::string(buffer, length);
+}
+
+void RedirectStdoutToStderr() {
+  fflush(stdout);
+  _dup2(2, 1);
+}
+#else
 std::string CurrentDirectory() {
   char buffer[PATH_MAX];
   if (getcwd(buffer, sizeof buffer) == nullptr) return "";
@@ -353,5 +556,6 @@ void RedirectStdoutToStderr() {
   fflush(stdout);
   dup2(2, 1);
 }
+#endif
 
 }  // namespace platform

@@ -12,8 +12,9 @@
 
 namespace platform {
 
-// Host path for a backslash path: "\" becomes "/", a drive prefix ("C:") is
-// dropped, and each component that does not exist exactly is matched ignoring case.
+// Host path for a backslash path. On Windows that is the path itself, with "/" as
+// "\". Elsewhere "\" becomes "/", a drive prefix ("C:") is dropped, and each
+// component that does not exist exactly is matched ignoring case.
 std::string HostPath(const std::string& path);
 
 class File {

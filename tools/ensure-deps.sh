@@ -38,6 +38,18 @@ has_fuzzer_runtime || need libclang-rt-dev
 # Tests that make MIDI files use the system Python with mido.
 /usr/bin/python3 -c 'import mido' >/dev/null 2>&1 || need python3-mido
 
+# The Windows programs: MinGW-w64 with its zlib, GoogleTest's sources for the test
+# program, and Wine to run both.
+command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need g++-mingw-w64-x86-64
+[ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || need libz-mingw-w64-dev
+[ -f /usr/src/googletest/CMakeLists.txt ] || need googletest
+[ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || need wine64
+
+# make install, make deb and their test: manual pages and the package's dependencies.
+command -v groff >/dev/null 2>&1 || need groff-base
+command -v man >/dev/null 2>&1 || need man-db
+command -v dpkg-shlibdeps >/dev/null 2>&1 || need dpkg-dev
+
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1 && [ -f /etc/debian_version ]; then

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "support/bytes.h"
 #include "tests/support/action_builder.h"
@@ -467,7 +469,11 @@ TEST_F(BuildEndToEndTest, ConvertFolderOfTwoRecords) {
 
 // A file the system really refuses to open gives the message of a missing one.
 TEST_F(BuildEndToEndTest, FilesWithoutReadPermission) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no permission bits that refuse reading";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "root opens files whatever their permissions";
+#endif
   const struct {
     const char* file;
     std::vector<uint8_t> contents;

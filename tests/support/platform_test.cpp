@@ -11,10 +11,51 @@
 
 #include "tests/support/test_helpers.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#undef DeleteFile
+#endif
+
 using testing_support::MakeHostDir;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
+#ifdef _WIN32
+// Windows matches names itself: paths go to it as they are, drive letter and all.
+TEST(Platform, NamesResolveIgnoringCase) {
+  TempDir dir;
+  MakeHostDir(dir.File("korbas/210"));
+  WriteHostFile(dir.File("korbas/210/Action.ext"), "x");
+  const std::string base = dir.Backslashed();
+  ASSERT_EQ(':', base[1]);
+  EXPECT_EQ(base + "\\KORBAS\\210\\ACTION.EXT", platform::HostPath(base + "/KORBAS/210\\ACTION.EXT"));
+  EXPECT_TRUE(platform::FileExists(base + "\\KORBAS\\210\\ACTION.EXT"));
+  EXPECT_FALSE(platform::FileExists(base + "\\KORBAS\\220\\ACTION.EXT"));
+  auto in = platform::File::OpenRead(base + "\\korbas\\210\\ACTION.EXT");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(1, in->Length());
+}
+
+// "\x" is absolute on the current drive, "C:\x" on its own drive.
+TEST(Platform, RootedPathsAndDriveLetters) {
+  TempDir dir;
+  WriteHostFile(dir.File("a.bin"), "x");
+  const std::string full = dir.Backslashed() + "\\A.BIN";
+  const std::string rooted = full.substr(2);
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  const bool rootedExists = platform::FileExists(rooted);
+  const bool rootedOpens = platform::File::OpenRead(rooted) != nullptr;
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(rootedExists);
+  EXPECT_TRUE(rootedOpens);
+  EXPECT_TRUE(platform::FileExists(full));
+  std::vector<platform::DirEntry> entries;
+  ASSERT_TRUE(platform::ListDirectory(dir.Backslashed() + "\\*.BIN", entries));
+  ASSERT_EQ(1u, entries.size());
+  EXPECT_EQ("a.bin", entries[0].name);
+}
+#else
 TEST(Platform, NamesResolveIgnoringCase) {
   TempDir dir;
   MakeHostDir(dir.File("korbas/210"));
@@ -38,22 +79,28 @@ TEST(Platform, NamesResolveIgnoringCase) {
   EXPECT_EQ(dir.File("korbas/210/NEW.CFG"), platform::HostPath(base + "\\Korbas\\210\\NEW.CFG"));
   EXPECT_EQ("/x/y", platform::HostPath("C:\\x\\y"));
 }
+#endif
 
 TEST(Platform, FilesReadWriteRenameDelete) {
   TempDir dir;
   const std::string path = dir.Backslashed() + "\\data.bin";
   auto out = platform::File::OpenWrite(path);
   ASSERT_TRUE(out);
-  EXPECT_TRUE(out->Write("abc", 3));
+  // Files are binary: line ends and an end-of-file byte pass unchanged.
+  const std::string bytes("a\nb\r\n\x1a" "c", 6);
+  EXPECT_TRUE(out->Write(bytes.data(), bytes.size()));
   EXPECT_TRUE(out->Close());
+  EXPECT_EQ(bytes, testing_support::ReadHostFile(dir.File("data.bin")));
 
   auto in = platform::File::OpenRead(dir.Backslashed() + "\\DATA.BIN");
   ASSERT_TRUE(in);
-  EXPECT_EQ(3, in->Length());
+  EXPECT_EQ(6, in->Length());
   EXPECT_TRUE(in->Rewind());
-  char buffer[4] = {};
-  EXPECT_EQ(3u, in->Read(buffer, 3));
-  EXPECT_STREQ("abc", buffer);
+  char buffer[8] = {};
+  EXPECT_EQ(6u, in->Read(buffer, 6));
+  EXPECT_EQ(bytes, std::string(buffer, 6));
+  // Windows renames and deletes no file that is open.
+  in.reset();
 
   EXPECT_TRUE(platform::RenameFile(path, path + ".bak"));
   EXPECT_FALSE(platform::FileExists(path));
@@ -167,10 +214,18 @@ TEST(Platform, WildcardListingIgnoresCaseAndMarksAttributes) {
   TempDir dir;
   WriteHostFile(dir.File("b.act"), "1");
   WriteHostFile(dir.File("A.ACT"), "22");
-  WriteHostFile(dir.File(".hidden.act"), "3");
   WriteHostFile(dir.File("c.uac"), "4");
   MakeHostDir(dir.File("d.act"));
+#ifdef _WIN32
+  // Windows keeps hidden and system as attributes of the entry.
+  WriteHostFile(dir.File(".hidden.act"), "3");
+  SetFileAttributesA(dir.File(".hidden.act").c_str(), FILE_ATTRIBUTE_HIDDEN);
+  WriteHostFile(dir.File("e.act"), "5");
+  SetFileAttributesA(dir.File("e.act").c_str(), FILE_ATTRIBUTE_SYSTEM);
+#else
+  WriteHostFile(dir.File(".hidden.act"), "3");
   std::filesystem::create_symlink(dir.File("nowhere"), dir.File("e.act"));
+#endif
 
   std::vector<platform::DirEntry> entries;
   ASSERT_TRUE(platform::ListDirectory(dir.Backslashed() + "\\*.ACT", entries));
@@ -202,20 +257,60 @@ TEST(Platform, FileNameMatching) {
 TEST(Platform, ProgramAndCurrentDirectoryUseBackslashes) {
   std::string program = platform::ProgramPath();
   ASSERT_FALSE(program.empty());
+#ifdef _WIN32
+  EXPECT_EQ(":\\", program.substr(1, 2));
+#else
   EXPECT_EQ('\\', program[0]);
+#endif
   EXPECT_EQ(std::string::npos, program.find('/'));
+  EXPECT_NE(std::string::npos, program.find("\\vortanex_tests")) << program;
   std::string current = platform::CurrentDirectory();
   ASSERT_FALSE(current.empty());
   EXPECT_EQ(std::string::npos, current.find('/'));
 }
 
-// Only the platform layer may include the OS headers or call the C file functions.
+// Only the platform layer may include the OS headers, call the C file functions or
+// the Windows API, or build differently on Windows.
+namespace {
+bool CallsTheOperatingSystem(const std::string& text) {
+  static const std::regex forbidden(
+      R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h|filesystem|fstream|windows\.h|io\.h|)"
+      R"(direct\.h|fcntl\.h)>|)"
+      R"(\b(fopen|freopen|popen|opendir|rename|remove|_wfopen|_setmode|_?dup2|CreateFile[AW]?|)"
+      R"(FindFirstFile\w*|MoveFile\w*|DeleteFile[AW]|GetFileAttributes\w*|GetModuleFileName[AW]?|)"
+      R"(GetCurrentDirectory[AW]?)\s*\(|\b_WIN32\b)");
+  return std::regex_search(text, forbidden);
+}
+}  // namespace
+
+TEST(Platform, OperatingSystemCallsAreRecognised) {
+  const struct {
+    const char* text;
+    bool expected;
+  } kCases[] = {{"#include <unistd.h>", true},
+                {"#include <windows.h>", true},
+                {"#include <io.h>", true},
+                {"FILE* f = fopen(name, \"rb\");", true},
+                {"MoveFileExA(from, to, 1);", true},
+                {"h = FindFirstFileExA(p, 0, &d, 0, nullptr, 0);", true},
+                {"GetModuleFileNameA(nullptr, b, n);", true},
+                {"::DeleteFileA(p);", true},
+                {"_setmode(1, 0x8000);", true},
+                {"#ifdef _WIN32", true},
+                {"platform::DeleteFile(path);", false},
+                {"platform::RenameFile(a, b);", false},
+                {"// Windows paths keep their drive letter", false},
+                {"std::string CurrentDirectory();", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.expected, CallsTheOperatingSystem(c.text));
+  }
+}
+
 TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
-  const std::regex forbidden(
-      R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h|filesystem|fstream)>|)"
-      R"(\b(fopen|freopen|popen|opendir|rename|remove)\s*\()");
   const char* kFolders[] = {"driver", "support", "element", "catalogue", "action", "sound",
                             "index",  "motion",  "led",       "archive", "refpkg"};
+  int scanned = 0;
   for (const char* folder : kFolders) {
     std::filesystem::path root = std::filesystem::path(VORTANEX_SOURCE_DIR) / folder;
     if (!std::filesystem::exists(root)) continue;
@@ -224,7 +319,9 @@ TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
       std::ifstream in(file.path());
       std::stringstream text;
       text << in.rdbuf();
-      EXPECT_FALSE(std::regex_search(text.str(), forbidden)) << file.path();
+      ++scanned;
+      EXPECT_FALSE(CallsTheOperatingSystem(text.str())) << file.path();
     }
   }
+  EXPECT_GT(scanned, 50);
 }

@@ -3,8 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef _WIN32
+#include <fcntl.h>
+#endif
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,15 @@ namespace testing_support {
 
 namespace {
 [[noreturn]] void ThrowFatalExit() { throw FatalExit(); }
+
+#ifdef _WIN32
+// GoogleTest captures the output in files opened in the default mode: binary, so that
+// a capture comes back whole (in text mode a byte 0x1A ends it).
+const bool capturesAreBinary = [] {
+  _fmode = _O_BINARY;
+  return true;
+}();
+#endif
 }  // namespace
 
 bool EndsFatally(const std::function<void()>& body, std::string* output) {
@@ -45,11 +58,26 @@ bool EndsFatally(const std::function<void()>& body, std::string* output) {
   return ended;
 }
 
+#ifdef _WIN32
+// The C library of Windows has no mkdtemp: a random name is tried until one is new.
+TempDir::TempDir() {
+  std::random_device random;
+  std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (;;) {
+    std::filesystem::path dir = base / ("vortanex-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(dir)) {
+      path_ = dir.string();
+      return;
+    }
+  }
+}
+#else
 TempDir::TempDir() {
   char pattern[] = "/tmp/vortanex-test-XXXXXX";
   const char* made = mkdtemp(pattern);
   path_ = made ? made : "/tmp";
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -116,7 +144,11 @@ int RunCommand(const std::string& command, std::string& output) {
   size_t n;
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   int status = pclose(pipe);
+#ifdef _WIN32
+  return status;
+#else
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 void SendStdoutToStderr() { platform::RedirectStdoutToStderr(); }
