@@ -22,7 +22,8 @@ using testing_support::WriteHostFile;
 
 namespace {
 
-const std::string kExamples = VORTANEX_SOURCE_DIR "/examples";
+// Absolute with its drive on every system: the tests run from other folders.
+const std::string kExamples = std::filesystem::absolute(VORTANEX_SOURCE_DIR "/examples").string();
 
 // The index's text form as (MWCID, record name) pairs, in file order.
 std::vector<std::pair<int, std::string>> IndexEntries(const std::string& csv) {

@@ -37,7 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Bytes;
 
-const std::string kExamples = VORTANEX_SOURCE_DIR "/examples";
+// Absolute with its drive on every system: the tests run from other folders.
+const std::string kExamples = std::filesystem::absolute(VORTANEX_SOURCE_DIR "/examples").string();
 
 std::map<std::string, std::string> FilesOf(const std::string& folder) {
   std::map<std::string, std::string> files;

@@ -276,13 +276,13 @@ TEST(FileIo, FolderAtAnOutputPathChangesNothing) {
     int written;          // outputs announced before the message
     const char* message;  // empty: the batch is written
   } kCases[] = {
-      {false, "MOTION.ODA", false, 0, "Unable to open file '%1$s\\MOTION.ODA' for writing."},
-      {true, "MOTION.ODA", false, 0, "Unable to open file '%1$s\\MOTION.ODA' for writing."},
-      {false, "ACTION.CFG", false, 2, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
-      {true, "ACTION.CFG", false, 2, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
-      {false, "ACTION.CFG", true, 3, "Unable to open file '%1$s\\ACTION.CFG' for writing."},
-      {true, "ERS-210.MWC", true, 3, "Unable to open file '%1$s\\ERS-210.MWC' for writing."},
-      {false, "ERS-210.MWC.bak", false, 3, "Unable to rename file '%1$s\\ERS-210.MWC' to '%1$s\\ERS-210.MWC.bak'."},
+      {false, "MOTION.ODA", false, 0, "Unable to open file '{dir}\\MOTION.ODA' for writing."},
+      {true, "MOTION.ODA", false, 0, "Unable to open file '{dir}\\MOTION.ODA' for writing."},
+      {false, "ACTION.CFG", false, 2, "Unable to open file '{dir}\\ACTION.CFG' for writing."},
+      {true, "ACTION.CFG", false, 2, "Unable to open file '{dir}\\ACTION.CFG' for writing."},
+      {false, "ACTION.CFG", true, 3, "Unable to open file '{dir}\\ACTION.CFG' for writing."},
+      {true, "ERS-210.MWC", true, 3, "Unable to open file '{dir}\\ERS-210.MWC' for writing."},
+      {false, "ERS-210.MWC.bak", false, 3, "Unable to rename file '{dir}\\ERS-210.MWC' to '{dir}\\ERS-210.MWC.bak'."},
       {true, "ERS-210.MWC.bak", false, 3, ""},
   };
   for (const auto& c : kCases) {
@@ -316,8 +316,8 @@ TEST(FileIo, FolderAtAnOutputPathChangesNothing) {
       EXPECT_EQ(ThirdBuild(before, c.noBackup), ReadFolder(dir.Path()));
       continue;
     }
-    char message[1024];
-    snprintf(message, sizeof message, c.message, dir.Backslashed().c_str());
+    std::string message = c.message;
+    for (size_t at; (at = message.find("{dir}")) != std::string::npos;) message.replace(at, 5, dir.Backslashed());
     EXPECT_TRUE(failed);
     EXPECT_EQ(expected + "ERROR!  " + message + "  Halted.\n\n", output);
     EXPECT_EQ(before, ReadFolder(dir.Path()));

@@ -149,13 +149,24 @@ TEST(Platform, FoldersAndNewFiles) {
   EXPECT_TRUE(platform::MakeDirectory(base + "\\new"));
   EXPECT_FALSE(platform::MakeDirectory(base + "\\new"));
   EXPECT_FALSE(platform::MakeDirectory(base + "\\none\\deeper"));
-  // A new file takes its name exactly, beside one that differs only in case.
+  // A new file takes its name exactly, beside one that differs only in case where
+  // the file system tells them apart; where it does not, that name counts as taken.
   WriteHostFile(dir.File("new/Walk.mtn"), "x");
   auto file = platform::File::CreateNew(base + "\\NEW", "walk.mtn");
+#ifdef _WIN32
+  EXPECT_EQ(nullptr, file);
+  file = platform::File::CreateNew(base + "\\NEW", "run.mtn");
+  ASSERT_NE(nullptr, file);
+  EXPECT_TRUE(file->Write("ab", 2));
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ("ab", testing_support::ReadHostFile(dir.File("new/run.mtn")));
+  std::filesystem::remove(dir.File("new/run.mtn"));
+#else
   ASSERT_NE(nullptr, file);
   EXPECT_TRUE(file->Write("ab", 2));
   EXPECT_TRUE(file->Close());
   EXPECT_EQ("ab", testing_support::ReadHostFile(dir.File("new/walk.mtn")));
+#endif
   // Never over a file that is there, nor into another folder.
   EXPECT_EQ(nullptr, platform::File::CreateNew(base + "\\new", "Walk.mtn"));
   EXPECT_EQ(nullptr, platform::File::CreateNew(base + "\\new", "../x"));

@@ -116,7 +116,7 @@ void MakeHostDir(const std::string& hostPath) { std::filesystem::create_director
 FolderContents ReadFolder(const std::string& hostDir) {
   FolderContents contents;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(hostDir)) {
-    std::string name = std::filesystem::relative(entry.path(), hostDir).string();
+    std::string name = std::filesystem::relative(entry.path(), hostDir).generic_string();
     if (entry.is_directory())
       contents[name + "/"] = "";
     else
