@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/command_line.h"
 #include "driver/tool_archive.h"
 #include "driver/tool_index.h"
 #include "driver/tool_edit.h"
@@ -76,10 +77,7 @@ const DumpFormat kDumpFormats[] = {
 };
 
 int RunDump(int argc, const char* const* argv) {
-  if (argc != 2) {
-    printf("Usage: vortanex-tool dump FILE\n");
-    return 1;
-  }
+  if (argc != 2) return ShowToolError("Usage: vortanex-tool dump FILE\n");
   FileBlock file;
   ReadToolInput(argv[1], file);
   for (const DumpFormat& format : kDumpFormats) {
@@ -92,7 +90,7 @@ int RunHelp(int argc, const char* const* argv) {
   if (argc >= 2) {
     const ToolCommand* command = FindCommand(argv[1]);
     if (command == nullptr) {
-      printf("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
+      ShowMessage("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
       return 1;
     }
     ShowCommandHelp(*command);
@@ -113,10 +111,34 @@ void ReadToolInput(const char* path, FileBlock& block) {
   if (result < 0) FatalReadError(result, path);
 }
 
+int ShowToolError(const char* text) {
+  // A message holds at most 255 characters; usage texts are longer.
+  for (size_t at = 0, length = strlen(text); at < length; at += 200)
+    ShowMessage("%.200s", text + at);
+  return 1;
+}
+
+const char* ToolModelName(const char* value) {
+  for (const char* model : {"210", "220", "310"}) {
+    if (SameText(value, model) || SameText(value, FormatText("ERS-%s", model))) return model;
+  }
+  return nullptr;
+}
+
 int RunTool(int argc, const char* const* argv) {
+  // Standard output carries what the user asked for, so a redirect never takes in a
+  // message; restored on every way out for the callers that run the tool in-process.
+  struct MessagesToStandardError {
+    MessageStream previous = SetMessageStream(MessageStream::kStandardError);
+    ~MessagesToStandardError() { SetMessageStream(previous); }
+  } messages;
   if (argc < 2) {
     RunHelp(0, nullptr);
     return 1;
+  }
+  if (strcmp(argv[1], "--version") == 0) {
+    printf("vortanex-tool (%s) %s\n", kProgramTitle, kProgramVersion);
+    return 0;
   }
   if (IsHelpArgument(argv[1])) return RunHelp(argc - 1, argv + 1);
   const ToolCommand* command = FindCommand(argv[1]);
@@ -132,6 +154,6 @@ int RunTool(int argc, const char* const* argv) {
     }
     return command->run(argc - 1, argv + 1);
   }
-  printf("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
+  ShowMessage("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
   return 1;
 }

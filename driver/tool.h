@@ -39,6 +39,13 @@ struct FileBlock;
 // Reads a file named on the tool's command line; a failure ends the run with its message.
 void ReadToolInput(const char* path, FileBlock& block);
 
+// Prints a text of any length on the message stream (standard error in the tool);
+// returns 1, the exit code of a usage error.
+int ShowToolError(const char* text);
+// The model a --model, --from or --to value names: "210", "220" or "310" for those
+// numbers and for ERS-210, ERS-220 and ERS-310 (case ignored); null for anything else.
+const char* ToolModelName(const char* value);
+
 // Runs the tool; returns the exit code.
 int RunTool(int argc, const char* const* argv);
 

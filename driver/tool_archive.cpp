@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/oda_archive.h"
+#include "driver/tool.h"
 #include "refpkg/ref_package.h"
 #include "support/file_io.h"
 #include "support/messages.h"
@@ -28,8 +29,7 @@ void OpenPackage(const char* argument) {
 
 int RunCat(int argc, const char* const* argv) {
   if (argc != 3) {
-    printf("Usage: vortanex-tool cat PACKAGE MEMBER\n");
-    return 1;
+    return ShowToolError("Usage: vortanex-tool cat PACKAGE MEMBER\n");
   }
   OpenPackage(argv[1]);
   FileBlock member;
@@ -41,8 +41,7 @@ int RunCat(int argc, const char* const* argv) {
 
 int RunList(int argc, const char* const* argv) {
   if (argc != 2 && argc != 3) {
-    printf("Usage: vortanex-tool list PACKAGE [PATTERN]\n");
-    return 1;
+    return ShowToolError("Usage: vortanex-tool list PACKAGE [PATTERN]\n");
   }
   OpenPackage(argv[1]);
   std::vector<std::string> names;
