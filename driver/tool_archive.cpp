@@ -45,8 +45,13 @@ int RunList(int argc, const char* const* argv) {
   }
   OpenPackage(argv[1]);
   std::vector<std::string> names;
-  if (RefPackage.ListMembers(argc == 3 ? argv[2] : "*", &names) < 0) ExitFailure();
+  const char* pattern = argc == 3 ? argv[2] : "*";
+  if (RefPackage.ListEveryMember(pattern, &names) < 0) ExitFailure();
   for (const std::string& name : names) printf("%s\n", name.c_str());
+  if (names.empty()) {
+    ShowMessage("No member of '%s' matches '%s'.\n", argv[1], pattern);
+    return 1;
+  }
   return 0;
 }
 
