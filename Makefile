@@ -16,7 +16,7 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
-        fuzz fuzz-seeds demo examples bench bench-build clean
+        fuzz fuzz-seeds demo examples docs bench bench-build clean
 
 all: build
 
@@ -68,6 +68,13 @@ examples: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex-examples
 	rm -rf examples
 	$(BUILD)/vortanex-examples examples
+
+# Writes the script reference docs/scripts.md from the program's tables (a test
+# checks it is up to date).
+docs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex-docs
+	mkdir -p docs
+	$(BUILD)/vortanex-docs docs/scripts.md
 
 # Times a complete build of generated actions against the machine's I/O floor.
 bench-build: configure

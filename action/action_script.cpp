@@ -109,7 +109,7 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
   if (text != nullptr && size >= 2 &&
       ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF))) {
     state.lineNumber = 1;
-    ScriptError(state, "Script is saved as UTF-16 text; save it as ANSI or UTF-8 text instead");
+    ScriptError(state, "Script saved as UTF-16 text.  Save it as ANSI or UTF-8 text.");
     return false;
   }
   std::string keyword;

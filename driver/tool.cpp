@@ -18,7 +18,10 @@ int RunHelp(int argc, const char* const* argv);
 int RunDump(int argc, const char* const* argv);
 
 const ToolCommand kCommands[] = {
-    {"help", "[COMMAND]", "lists the commands, or shows how to call one", RunHelp},
+    {"help", "[COMMAND | script | joints MODEL | leds MODEL | errors]",
+     "lists the commands or shows how to call one; the topics print the script\n"
+     "      reference: statements, joint options, LED options, script errors",
+     RunHelp},
     {"dump", "FILE", "shows the content of an archive, index, list, motion or LED file", RunDump},
     {"cat", "PACKAGE MEMBER", "writes one member of a reference package to standard output",
      RunCat},
@@ -87,6 +90,7 @@ int RunDump(int argc, const char* const* argv) {
 }
 
 int RunHelp(int argc, const char* const* argv) {
+  if (argc >= 2 && IsHelpTopic(argv[1])) return ShowHelpTopic(argc - 1, argv + 1);
   if (argc >= 2) {
     const ToolCommand* command = FindCommand(argv[1]);
     if (command == nullptr) {

@@ -46,6 +46,11 @@ int ShowToolError(const char* text);
 // numbers and for ERS-210, ERS-220 and ERS-310 (case ignored); null for anything else.
 const char* ToolModelName(const char* value);
 
+// help script, joints MODEL, leds MODEL, errors (driver/tool_help.cpp); argv[0] is
+// the topic.
+bool IsHelpTopic(const char* word);
+int ShowHelpTopic(int argc, const char* const* argv);
+
 // Runs the tool; returns the exit code.
 int RunTool(int argc, const char* const* argv);
 

@@ -146,7 +146,7 @@ TEST_F(ActionScriptTest, ByteOrderMarks) {
   };
   const std::string script = "ACTION Marked\r\nMOTION walk.mtn\r\n";
   const std::string utf16Error =
-      "Script is saved as UTF-16 text; save it as ANSI or UTF-8 text instead";
+      "Script saved as UTF-16 text.  Save it as ANSI or UTF-8 text.";
   const struct {
     std::string bytes;
     std::string name;

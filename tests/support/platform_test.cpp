@@ -160,7 +160,7 @@ TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
   const std::regex forbidden(
       R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h|filesystem|fstream)>|)"
       R"(\b(fopen|freopen|popen|opendir|rename|remove)\s*\()");
-  const char* kFolders[] = {"driver", "support", "element", "catalogue", "action", "sound",
+  const char* kFolders[] = {"driver", "reference", "support", "element", "catalogue", "action", "sound",
                             "index",  "motion",  "led",       "archive", "refpkg"};
   for (const char* folder : kFolders) {
     std::filesystem::path root = std::filesystem::path(VORTANEX_SOURCE_DIR) / folder;
