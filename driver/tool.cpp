@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "driver/command_line.h"
 #include "driver/tool_archive.h"
@@ -22,7 +23,10 @@ const ToolCommand kCommands[] = {
      "lists the commands or shows how to call one; the topics print the script\n"
      "      reference: statements, joint options, LED options, script errors",
      RunHelp},
-    {"dump", "FILE", "shows the content of an archive, index, list, motion or LED file", RunDump},
+    {"dump", "FILE",
+     "shows the content of any file a build reads or writes: archive, index, list,\n"
+     "      motion, LED pattern, action record or script, album, WAV sound",
+     RunDump},
     {"cat", "PACKAGE MEMBER", "writes one member of a reference package to standard output",
      RunCat},
     {"list", "PACKAGE [PATTERN]", "lists the members of a reference package", RunList},
@@ -75,8 +79,13 @@ const DumpFormat kDumpFormats[] = {
      }},
     {"MWC index", IsMwcImage, DumpMwcIndex},
     {"MWC text index", IsMwcTextImage, DumpMwcText},
-    // Last: the loosest test of the text kinds.
+    {"action record", IsActionRecordData, DumpActionFile},
+    {"album", IsAlbumData, DumpAlbumFile},
+    {"WAV sound", IsWaveData, DumpWaveFile},
+    // Then the text kinds, loosest test last.
     {"action list", IsActionListImage, DumpActionList},
+    {"action script", IsScriptData, DumpActionFile},
+    {"required action list", IsRequiredListData, DumpRequiredList},
 };
 
 int RunDump(int argc, const char* const* argv) {
@@ -86,7 +95,9 @@ int RunDump(int argc, const char* const* argv) {
   for (const DumpFormat& format : kDumpFormats) {
     if (format.detect(file.data, file.size)) return format.dump(argv[1], file.data, file.size);
   }
-  FatalError("File '%s' is of no kind this tool can dump.", argv[1]);
+  std::string kinds;
+  for (const DumpFormat& format : kDumpFormats) kinds += std::string(kinds.empty() ? "" : ", ") + format.name;
+  FatalError("File '%s' is of no kind this tool can dump (%s).", argv[1], kinds.c_str());
 }
 
 int RunHelp(int argc, const char* const* argv) {

@@ -51,6 +51,18 @@ const char* ToolModelName(const char* value);
 bool IsHelpTopic(const char* word);
 int ShowHelpTopic(int argc, const char* const* argv);
 
+// dump of action records and scripts (driver/tool_action.cpp), albums, WAV sounds
+// and ACTION.REQ (driver/tool_files.cpp).
+bool IsActionRecordData(const uint8_t* data, int32_t size);
+bool IsScriptData(const uint8_t* data, int32_t size);
+int DumpActionFile(const char* path, const uint8_t* data, int32_t size);
+bool IsAlbumData(const uint8_t* data, int32_t size);
+int DumpAlbumFile(const char* path, const uint8_t* data, int32_t size);
+bool IsWaveData(const uint8_t* data, int32_t size);
+int DumpWaveFile(const char* path, const uint8_t* data, int32_t size);
+bool IsRequiredListData(const uint8_t* data, int32_t size);
+int DumpRequiredList(const char* path, const uint8_t* data, int32_t size);
+
 // Runs the tool; returns the exit code.
 int RunTool(int argc, const char* const* argv);
 

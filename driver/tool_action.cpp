@@ -65,6 +65,13 @@ void ShowAction(std::string file) {
 
 }  // namespace
 
+int DumpActionFile(const char* path, const uint8_t*, int32_t) {
+  // Loaded by its path as the build loads it, elements beside it; FROM of a
+  // built-in action needs the package and a model, which `action` takes.
+  ShowAction(path);
+  return 0;
+}
+
 int RunActionCommand(int argc, const char* const* argv) {
   std::string model;
   std::string refDir;

@@ -55,10 +55,10 @@ TEST(ToolArchive, DumpOdaArchive) {
             Tool("dump " + dir.File("CUT.ODA"), &code));
   EXPECT_EQ(1, code);
 
-  testing_support::WriteHostFile(dir.File("TEXT.ODA"), "not an archive");
-  EXPECT_EQ(
-      "ERROR!  File '" + dir.File("TEXT.ODA") + "' is of no kind this tool can dump.  Halted.\n\n",
-      Tool("dump " + dir.File("TEXT.ODA"), &code));
+  // Bytes of no kind; any text could be a list of required actions.
+  testing_support::WriteHostFile(dir.File("TEXT.ODA"), std::string("not an archive\0", 15));
+  EXPECT_EQ(0u, Tool("dump " + dir.File("TEXT.ODA"), &code)
+                    .find("ERROR!  File '" + dir.File("TEXT.ODA") + "' is of no kind this tool can dump ("));
   EXPECT_EQ(1, code);
   EXPECT_EQ("ERROR!  Unable to open file '" + dir.File("NONE") + "'.  Halted.\n\n",
             Tool("dump " + dir.File("NONE"), &code));

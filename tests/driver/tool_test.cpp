@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_surgery.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
@@ -78,6 +79,62 @@ TEST(Tool, RedirectedCatHoldsOnlyTheMember) {
     EXPECT_EQ(c.code, code);
     EXPECT_EQ(c.bytes, ReadHostFile(dir.File("member")));
     EXPECT_EQ(c.code != 0, !errors.empty()) << errors;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// dump of every kind of file a build reads, from the bundled examples, and of
+// damaged ones: the reader's message on standard error and exit code 1.
+TEST(Tool, DumpShowsEveryKindOfFile) {
+  TempDir dir;
+  const std::string actions = kExamples + "actions/";
+  const std::string wave = ReadHostFile(actions + "hello.wav");
+  WriteHostFile(dir.File("cut.wav"), wave.substr(0, 30));
+  WriteHostFile(dir.File("nodata.wav"), wave.substr(0, 36));
+  WriteHostFile(dir.File("cut.alb"), ReadHostFile(actions + "PICKS.ALB").substr(0, 100));
+  WriteHostFile(dir.File("SHORT.ACT"), ReadHostFile(actions + "SIT.ACT").substr(0, 200));
+  WriteHostFile(dir.File("blob.bin"), std::string("\x01\x02\0\x03", 4));
+  const struct {
+    std::string file;
+    int code;
+    std::string output;
+    std::string errors;  // a part of standard error
+  } kCases[] = {
+      {actions + "SIT.ACT", 0, "name=SitDown\nmotion\ta_stand#sit_down\t2\nsound\tMIDI\t0\n", ""},
+      {actions + "WAVE.UAC", 0, "name=Wave\nmotion\ta_stand#stand_wave\t5\nsound\tWAVE\t10\nled\t8\t170\n", ""},
+      {actions + "PICKS.ALB", 0, "kind=OALB\nentries=2\nSIT.ACT\nDANCE.ACT\n", ""},
+      {actions + "hello.wav", 0,
+       "kind=WAVE\nformat=1 (PCM)\nchannels=1\nrate=8000\nbits=8\ndata_bytes=1200\nlength_ms=150\n", ""},
+      {kExamples + "KORBAS/ACTION.REQ", 0, "Stand\nBark Yip\nStretch\n", ""},
+      {dir.File("cut.wav"), 1, "", "cut.wav: byte rate at offset 0x1C runs past end of file.  Halted."},
+      {dir.File("nodata.wav"), 1, "", "nodata.wav: data chunk at offset 0x24 is missing.  Halted."},
+      {dir.File("cut.alb"), 1, "", "cut.alb"},
+      {dir.File("SHORT.ACT"), 1, "", "Action file 'SHORT.ACT' invalid."},
+      {dir.File("blob.bin"), 1, "",
+       "is of no kind this tool can dump (ODA archive, LED pattern, OMTN motion, MWC index, MWC text "
+       "index, action record, album, WAV sound, action list, action script, required action list).  Halted."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ToolRun run = RunToolApart({"dump", c.file});
+    EXPECT_EQ(c.code, run.code);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_NE(std::string::npos, run.errors.find(c.errors)) << run.errors;
+    EXPECT_EQ(c.errors.empty(), run.errors.empty()) << run.errors;
+  }
+}
+
+// Every cut of a WAV sound is read or refused with a message, never read past.
+TEST(Tool, EveryCutOfAWaveSoundEndsCleanly) {
+  const std::string wave = ReadHostFile(kExamples + "actions/hello.wav");
+  for (size_t length = 0; length < 60; ++length) {
+    SCOPED_TRACE(length);
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(wave.data());
+    EXPECT_TRUE(EndsCleanly([&] { if (IsWaveData(data, int32_t(length))) DumpWaveFile("CUT.WAV", data, int32_t(length)); },
+                            "(^|\n)ERROR!  CUT.WAV: [^\n]*  Halted\\.\n\n$"));
   }
 }
 
