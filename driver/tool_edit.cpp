@@ -56,9 +56,10 @@ struct LedKind {
 int ShowEditUsage() {
   return ShowToolError(
       "Usage: vortanex-tool edit --model MODEL IN OUT [-e STATEMENT]... [-f FILE]...\n"
-      "  MODEL is 210, 220 or 310. IN is a motion file (MTN_ statements) or an LED\n"
-      "  file (LED_ statements). Statements run in the order given; errors name\n"
-      "  \"-e\" with the count of -e statements so far, or the file with its line.\n"
+      "  MODEL is 210, 220 or 310 (or ERS-210 and so on). IN is a motion file (MTN_\n"
+      "  statements) or an LED file (LED_ statements). Statements run in the order\n"
+      "  given; errors name \"-e\" with the count of -e statements so far, or the file\n"
+      "  with its line.\n"
       "  The first motion is written to OUT; when statements leave more (MTN_SERVOTYPE),\n"
       "  motion N is written beside it as OUT with \"-N\" before the extension\n"
       "  (walk.mtn, walk-2.mtn, walk-3.mtn).\n");
