@@ -25,7 +25,7 @@ const ToolCommand kCommands[] = {
      RunHelp},
     {"dump", "FILE",
      "shows the content of any file a build reads or writes: archive, index, list,\n"
-     "      motion, LED pattern, action record or script, album, WAV sound",
+     "      motion, LED pattern, action record or script, album, WAV or MIDI sound",
      RunDump},
     {"cat", "PACKAGE MEMBER", "writes one member of a reference package to standard output",
      RunCat},
@@ -92,6 +92,7 @@ int RunDump(int argc, const char* const* argv) {
   if (argc != 2) return ShowToolError("Usage: vortanex-tool dump FILE\n");
   FileBlock file;
   ReadToolInput(argv[1], file);
+  if (IsMidiSoundFile(argv[1], file.data, file.size)) return DumpMidiFile(argv[1], file.data, file.size);
   for (const DumpFormat& format : kDumpFormats) {
     if (format.detect(file.data, file.size)) return format.dump(argv[1], file.data, file.size);
   }

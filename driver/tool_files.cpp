@@ -9,6 +9,7 @@
 #include "catalogue/album.h"
 #include "driver/tool.h"
 #include "element/script_lexer.h"
+#include "sound/midi_info.h"
 #include "sound/wave_info.h"
 #include "support/messages.h"
 #include "support/text.h"
@@ -36,6 +37,12 @@ bool IsScriptData(const uint8_t* data, int32_t size) {
   return false;
 }
 
+bool IsMidiSoundFile(const char* path, const uint8_t* data, int32_t size) {
+  const size_t length = strlen(path);
+  // Both hold MIDI events; the name is what tells a sound from an LED pattern.
+  return IsMidiImage(data, size) && length >= 4 && SameText(path + length - 4, ".MID");
+}
+
 // Any other text: ACTION.REQ holds names alone.
 bool IsRequiredListData(const uint8_t* data, int32_t size) {
   return size > 0 && memchr(data, '\0', size_t(size)) == nullptr;
@@ -54,6 +61,13 @@ int DumpWaveFile(const char* path, const uint8_t* data, int32_t size) {
   printf("kind=WAVE\nformat=%u%s\nchannels=%u\nrate=%u\nbits=%u\ndata_bytes=%u\nlength_ms=%lld\n",
          info.formatTag, info.formatTag == 1 ? " (PCM)" : "", info.channels, info.sampleRate, info.bitsPerSample,
          info.dataBytes, static_cast<long long>(info.LengthMs()));
+  return 0;
+}
+
+int DumpMidiFile(const char* path, const uint8_t* data, int32_t size) {
+  MidiInfo info = ReadMidiInfo(path, data, size);
+  printf("kind=MIDI\nformat=%u\ntracks=%u\ndivision=%u\nticks=%lld\nlength_ms=%lld\n", info.format, info.tracks,
+         info.division, static_cast<long long>(info.ticks), static_cast<long long>(info.lengthMs));
   return 0;
 }
 

@@ -184,7 +184,7 @@ void ScriptSeeds() {
 }
 
 // PCM sounds: one with a chunk before "fmt " and an odd-sized one.
-void WaveSeeds() {
+void SoundSeeds() {
   auto wave = [](bool listFirst, uint32_t dataBytes) {
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
     PutU32LE(out, 0);  // RIFF size, not read
@@ -207,8 +207,8 @@ void WaveSeeds() {
     out.insert(out.end(), dataBytes, 0x80);
     return out;
   };
-  WriteSeed("wave_info", "pcm.wav", wave(false, 16));
-  WriteSeed("wave_info", "list_odd.wav", wave(true, 7));
+  WriteSeed("sound_info", "pcm.wav", wave(false, 16));
+  WriteSeed("sound_info", "list_odd.wav", wave(true, 7));
 }
 
 }  // namespace
@@ -228,6 +228,6 @@ int main(int argc, char** argv) {
   ActionListSeeds();
   PackageSeeds();
   ScriptSeeds();
-  WaveSeeds();
+  SoundSeeds();
   return 0;
 }

@@ -97,6 +97,8 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
   WriteHostFile(dir.File("cut.alb"), ReadHostFile(actions + "PICKS.ALB").substr(0, 100));
   WriteHostFile(dir.File("SHORT.ACT"), ReadHostFile(actions + "SIT.ACT").substr(0, 200));
   WriteHostFile(dir.File("blob.bin"), std::string("\x01\x02\0\x03", 4));
+  const std::string tune = ReadHostFile(actions + "tune.mid");
+  WriteHostFile(dir.File("cut.mid"), tune.substr(0, tune.size() - 5));
   const struct {
     std::string file;
     int code;
@@ -108,7 +110,9 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
       {actions + "PICKS.ALB", 0, "kind=OALB\nentries=2\nSIT.ACT\nDANCE.ACT\n", ""},
       {actions + "hello.wav", 0,
        "kind=WAVE\nformat=1 (PCM)\nchannels=1\nrate=8000\nbits=8\ndata_bytes=1200\nlength_ms=150\n", ""},
+      {actions + "tune.mid", 0, "kind=MIDI\nformat=0\ntracks=1\ndivision=480\nticks=1920\nlength_ms=2000\n", ""},
       {kExamples + "KORBAS/ACTION.REQ", 0, "Stand\nBark Yip\nStretch\n", ""},
+      {dir.File("cut.mid"), 1, "", "cut.mid: track length at offset 0x12 runs past end of file.  Halted."},
       {dir.File("cut.wav"), 1, "", "cut.wav: byte rate at offset 0x1C runs past end of file.  Halted."},
       {dir.File("nodata.wav"), 1, "", "nodata.wav: data chunk at offset 0x24 is missing.  Halted."},
       {dir.File("cut.alb"), 1, "", "cut.alb"},
@@ -127,14 +131,20 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
   }
 }
 
-// Every cut of a WAV sound is read or refused with a message, never read past.
-TEST(Tool, EveryCutOfAWaveSoundEndsCleanly) {
-  const std::string wave = ReadHostFile(kExamples + "actions/hello.wav");
-  for (size_t length = 0; length < 60; ++length) {
-    SCOPED_TRACE(length);
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(wave.data());
-    EXPECT_TRUE(EndsCleanly([&] { if (IsWaveData(data, int32_t(length))) DumpWaveFile("CUT.WAV", data, int32_t(length)); },
-                            "(^|\n)ERROR!  CUT.WAV: [^\n]*  Halted\\.\n\n$"));
+// Every cut of a WAV or MIDI sound is read or refused with a message, never read past.
+TEST(Tool, EveryCutOfASoundEndsCleanly) {
+  for (const char* file : {"hello.wav", "tune.mid"}) {
+    const std::string sound = ReadHostFile(kExamples + "actions/" + file);
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(sound.data());
+    for (size_t length = 0; length < std::min<size_t>(sound.size(), 80); ++length) {
+      SCOPED_TRACE(std::string(file) + " " + std::to_string(length));
+      EXPECT_TRUE(EndsCleanly(
+          [&] {
+            if (IsWaveData(data, int32_t(length))) DumpWaveFile("CUT", data, int32_t(length));
+            if (IsMidiSoundFile("CUT.MID", data, int32_t(length))) DumpMidiFile("CUT.MID", data, int32_t(length));
+          },
+          "(^|\n)ERROR!  CUT(\\.MID)?: [^\n]*  Halted\\.\n\n$"));
+    }
   }
 }
 
