@@ -39,9 +39,10 @@ const ToolCommand kCommands[] = {
      "      writes it to OUT; further motions (MTN_SERVOTYPE) go beside it with -2,\n"
      "      -3, ... before OUT's extension",
      RunEditCommand},
-    {"action", "--model MODEL [--refdir DIR] FILE",
-     "loads one action file (record or script) as the build does and lists its\n"
-     "      name and elements; exit code 1 where the build would stop",
+    {"action", "--model MODEL [--refdir DIR] [--strict] FILE...",
+     "loads action files (records or scripts) as the build does and lists their\n"
+     "      names and elements; exit code 1 where the build would stop, with --strict\n"
+     "      also after any error or warning",
      RunActionCommand},
 };
 
@@ -116,6 +117,7 @@ int RunHelp(int argc, const char* const* argv) {
   for (const ToolCommand& command : kCommands)
     printf("  %s%s%s\n      %s\n", command.name, command.usage[0] ? " " : "", command.usage,
            command.summary);
+  printf("  --version\n      prints the version\n");
   return 0;
 }
 
