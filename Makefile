@@ -20,7 +20,7 @@ LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMP
 
 .PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
         fuzz fuzz-seeds demo examples bench bench-build clean windows windows-configure \
-        test-windows install uninstall deb test-install
+        test-windows install uninstall deb test-install docs
 
 all: build
 
@@ -105,6 +105,13 @@ examples: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex-examples
 	rm -rf examples
 	$(BUILD)/vortanex-examples examples
+
+# Writes the script reference docs/scripts.md from the program's tables (a test
+# checks it is up to date).
+docs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex-docs
+	mkdir -p docs
+	$(BUILD)/vortanex-docs docs/scripts.md
 
 # Times a complete build of generated actions against the machine's I/O floor.
 bench-build: configure

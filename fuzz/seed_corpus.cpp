@@ -17,6 +17,7 @@
 #include "motion/motion_command_table.h"
 #include "motion/motion_data.h"
 #include "support/build_options.h"
+#include "support/bytes.h"
 #include "support/file_io.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/zip_builder.h"
@@ -231,6 +232,34 @@ void DefaultFileSeeds() {
   WriteDictionary("default_file", words);
 }
 
+// PCM sounds: one with a chunk before "fmt " and an odd-sized one.
+void SoundSeeds() {
+  auto wave = [](bool listFirst, uint32_t dataBytes) {
+    std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+    PutU32LE(out, 0);  // RIFF size, not read
+    for (char c : std::string("WAVE")) out.push_back(uint8_t(c));
+    if (listFirst) {
+      for (char c : std::string("LIST")) out.push_back(uint8_t(c));
+      PutU32LE(out, 3);
+      out.insert(out.end(), {1, 2, 3, 0});  // padded to even
+    }
+    for (char c : std::string("fmt ")) out.push_back(uint8_t(c));
+    PutU32LE(out, 16);
+    PutU16LE(out, 1);      // PCM
+    PutU16LE(out, 1);      // channels
+    PutU32LE(out, 8000);   // sample rate
+    PutU32LE(out, 8000);   // byte rate
+    PutU16LE(out, 1);      // block align
+    PutU16LE(out, 8);      // bits per sample
+    for (char c : std::string("data")) out.push_back(uint8_t(c));
+    PutU32LE(out, dataBytes);
+    out.insert(out.end(), dataBytes, 0x80);
+    return out;
+  };
+  WriteSeed("sound_info", "pcm.wav", wave(false, 16));
+  WriteSeed("sound_info", "list_odd.wav", wave(true, 7));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,5 +279,6 @@ int main(int argc, char** argv) {
   ScriptSeeds();
   LedScriptSeeds();
   DefaultFileSeeds();
+  SoundSeeds();
   return 0;
 }

@@ -26,8 +26,9 @@ for model in 210 220 310; do
     case $file in
       *.ODA) what="$(count "$dir/$file") records" ;;
       *.MWC)
-        dump=$("$tool" dump "$dir/$file" || true)
-        actions=$(printf '%s\n' "$dump" | cut -d, -f1 | sort -u | grep -c . || true)
+        # The dump's first line names the columns.
+        dump=$("$tool" dump "$dir/$file" | tail -n +2 || true)
+        actions=$(printf '%s\n' "$dump" | cut -f1 | sort -u | grep -c . || true)
         what="$actions actions, $(printf '%s\n' "$dump" | grep -c . || true) entries" ;;
       *.CSV) what="$(grep -c . "$dir/$file") lines" ;;
       ACTION.*) what="$(count "$dir/$file") actions" ;;

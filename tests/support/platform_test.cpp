@@ -308,7 +308,7 @@ TEST(Platform, OperatingSystemCallsAreRecognised) {
 }
 
 TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
-  const char* kFolders[] = {"driver", "support", "element", "catalogue", "action", "sound",
+  const char* kFolders[] = {"driver", "extract", "reference", "support", "element", "catalogue", "action", "sound",
                             "index",  "motion",  "led",       "archive", "refpkg"};
   int scanned = 0;
   for (const char* folder : kFolders) {

@@ -21,11 +21,15 @@ bool RunCompilerInFolder(const std::string& folder, const std::string& arguments
 struct ToolRun {
   int code = -1;
   std::string output;
+  std::string errors;  // standard error, where the run kept the streams apart
 };
 
 // Runs the inspection tool in this process with `words` (argv[0] is added), from
 // `folder` when one is given, with every subsystem reset before and after.
 ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::string& folder = "");
+// The same with the two streams apart: `output` holds standard output alone and
+// `errors` standard error, as a user's redirect of one of them sees them.
+ToolRun RunToolApart(const std::vector<std::string>& words, const std::string& folder = "");
 // The same with the words as a command line would give them: split at blanks,
 // where single quotes keep blanks and backslashes inside a word.
 ToolRun RunToolInProcess(const std::string& arguments, const std::string& folder = "");
