@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #undef DeleteFile
+#undef RemoveDirectory
 #endif
 
 using testing_support::MakeHostDir;
