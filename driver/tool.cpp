@@ -35,15 +35,23 @@ const ToolCommand kCommands[] = {
      "loads one action file (record or script) as the build does and lists its\n"
      "      name and elements; exit code 1 where the build would stop",
      RunActionCommand},
+    {"plot", "FILE [-o OUT.svg]",
+     "draws a motion, LED or sound file as an SVG picture (default: FILE.svg beside\n"
+     "      it; -o - writes to standard output)",
+     RunPlotCommand},
+    {"report", "[--refdir DIR] BUILD_DIR [-o report.html]",
+     "writes one HTML page showing a build: totals, every action with its index\n"
+     "      entries and records, and its pictures",
+     RunReportCommand},
 };
 
 bool IsHelpArgument(const char* argument) {
   return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
 }
 
-// The options of convert and edit that take the next argument as their value.
+// The options that take the next argument as their value.
 bool TakesValue(const char* argument) {
-  for (const char* option : {"--from", "--to", "--model", "--refdir", "-e", "-f"}) {
+  for (const char* option : {"--from", "--to", "--model", "--refdir", "-e", "-f", "-o"}) {
     if (strcmp(argument, option) == 0) return true;
   }
   return false;

@@ -44,3 +44,7 @@ int RunTool(int argc, const char* const* argv);
 
 // action (driver/tool_action.cpp): loads one action file and lists its elements.
 int RunActionCommand(int argc, const char* const* argv);
+
+// plot and report (driver/tool_picture.cpp): pictures of files and of a whole build.
+int RunPlotCommand(int argc, const char* const* argv);
+int RunReportCommand(int argc, const char* const* argv);

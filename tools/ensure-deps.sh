@@ -38,6 +38,10 @@ has_fuzzer_runtime || need libclang-rt-dev
 # Tests that make MIDI files use the system Python with mido.
 /usr/bin/python3 -c 'import mido' >/dev/null 2>&1 || need python3-mido
 
+# Tests render plots and build reports in a headless browser; its text needs a font.
+command -v chromium >/dev/null 2>&1 || need chromium
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need fonts-dejavu-core
+
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1 && [ -f /etc/debian_version ]; then

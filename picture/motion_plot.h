@@ -1,0 +1,36 @@
+// A motion as a picture: one curve per joint, angle in degrees over frames, each
+// keyframe marked. The plot is built from the motion first, then drawn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture/svg_writer.h"
+
+class MotionData;
+
+struct MotionCurve {
+  int32_t id = -1;                // joint id; -1 for a joint in no table
+  std::string label;              // readable label, or the joint name for an unknown joint
+  std::string jointName;          // the designator of the joint list
+  std::string colour;
+  std::vector<int32_t> degrees;   // one angle per keyframe
+};
+
+struct MotionPlot {
+  std::string model;              // "210", "220", "310" from the design code; empty if unknown
+  std::string motionName;
+  std::string designCode;
+  std::vector<int32_t> frames;    // position of each keyframe
+  std::vector<MotionCurve> curves;
+  int32_t lowest = 0, highest = 0;  // angle range over all curves, 0 included
+};
+
+MotionPlot BuildMotionPlot(const MotionData& motion);
+
+// Where a plot of `width` data pixels puts frames and angles.
+PlotArea MotionPlotArea(const MotionPlot& plot, int width);
+
+// The picture; `width` is the data area's width in pixels.
+std::string RenderMotionSvg(const MotionPlot& plot, int width);
