@@ -54,11 +54,11 @@ const char* ArchiveOfChunk(uint32_t chunkType) {
 }
 
 void DrawRecord(ReportRecord& record, const uint8_t* data, int32_t size) {
-  const std::string name = record.archive + ":" + record.name;
+  const std::string name = record.archive + " " + record.name;
   if (record.archive == "MOTION.ODA") {
     MotionData motion;
     motion.LoadImage(name.c_str(), data, size);
-    record.motion = BuildMotionPlot(motion);
+    record.motion = BuildMotionPlot(motion, name);
     record.picture = ReportRecord::Picture::kMotion;
   } else if (record.archive == "LED.ODA") {
     LedData led;
@@ -66,7 +66,7 @@ void DrawRecord(ReportRecord& record, const uint8_t* data, int32_t size) {
       record.problem = "The LED pattern holds invalid LED data.";
       return;
     }
-    record.led = BuildLedTimeline(led);
+    record.led = BuildLedTimeline(led, name);
     record.picture = ReportRecord::Picture::kLed;
   } else {
     if (BuildSoundPicture(name.c_str(), data, size_t(size), kReportPlotWidth, record.sound, record.problem))
@@ -193,9 +193,12 @@ std::string Cell(const std::string& text, bool number = false) {
   return std::string(number ? "<td class=\"n\">" : "<td>") + EscapeMarkup(text) + "</td>";
 }
 
-std::string EntryText(const ReportEntry& entry, const BuildReport& report, const std::string& action) {
-  std::string text =
-      EscapeMarkup(Formatted("0x%04X, repeat %d, start %d", entry.chunkType, entry.repeatCount, entry.start));
+// Entries that differ only in their chunk types share a line.
+std::string EntryText(const ReportEntry& entry, const std::vector<uint32_t>& types, const BuildReport& report,
+                      const std::string& action) {
+  std::string text;
+  for (uint32_t type : types) text += Formatted("0x%04X, ", type);
+  text += Formatted("repeat %d, start %d", entry.repeatCount, entry.start);
   if (entry.record < 0) return text + ": no archive";
   const ReportRecord& record = report.records[size_t(entry.record)];
   text += " &rarr; " + EscapeMarkup(record.archive + " " + record.name);
@@ -247,7 +250,18 @@ std::string RenderReportHtml(const BuildReport& report) {
       html += "<span class=\"note\">not in the index</span>";
     } else {
       html += "<ul>";
-      for (const ReportEntry& entry : action.entries) html += "<li>" + EntryText(entry, report, action.name) + "</li>";
+      for (size_t i = 0; i < action.entries.size();) {
+        // An LED pattern is entered once per LED group: one line for the run.
+        size_t end = i + 1;
+        while (end < action.entries.size() && action.entries[end].record == action.entries[i].record &&
+               action.entries[end].record >= 0 && action.entries[end].repeatCount == action.entries[i].repeatCount &&
+               action.entries[end].start == action.entries[i].start)
+          ++end;
+        std::vector<uint32_t> types;
+        for (size_t k = i; k < end; ++k) types.push_back(action.entries[k].chunkType);
+        html += "<li>" + EntryText(action.entries[i], types, report, action.name) + "</li>";
+        i = end;
+      }
       html += "</ul>";
     }
     // One picture per record, however many entries name it.

@@ -63,8 +63,9 @@ int32_t LedPatternModel(const LedData& led) {
   return 0;
 }
 
-LedTimeline BuildLedTimeline(LedData& led) {
+LedTimeline BuildLedTimeline(LedData& led, const std::string& source) {
   LedTimeline timeline;
+  timeline.source = source;
   timeline.model = LedPatternModel(led);
   int32_t tempo = kDefaultTempo;
   for (int32_t i = 0; i < led.headerEventCount; ++i) {
@@ -145,6 +146,7 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width) {
       timeline.model != 0 ? Formatted("ERS-%d LED pattern", timeline.model) : std::string("LED pattern");
   SvgWriter svg(totalWidth, totalHeight, title);
   svg.Text(kLeft, 22, title, 15);
+  svg.Text(kLeft + width, 22, timeline.source, 11, "end", "#666");
 
   std::vector<double> xTicks = AxisTicks(area.xLow, area.xHigh, std::max(2, width / 110));
   std::vector<std::string> xLabels;

@@ -22,6 +22,7 @@ struct LedRow {
 };
 
 struct LedTimeline {
+  std::string source;           // the file or record drawn
   int32_t model = 0;            // from the pattern's MODEL text; 0 when it has none
   std::vector<LedRow> rows;     // the model's table order, then other LEDs by identifier
   int32_t endTick = 0;
@@ -29,7 +30,7 @@ struct LedTimeline {
 };
 
 // The pattern must have loaded (a linear pattern is flattened first).
-LedTimeline BuildLedTimeline(LedData& led);
+LedTimeline BuildLedTimeline(LedData& led, const std::string& source);
 
 // The model a pattern names in its MODEL text, or 0.
 int32_t LedPatternModel(const LedData& led);

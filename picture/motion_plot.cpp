@@ -45,8 +45,9 @@ int PlotHeight(const MotionPlot& plot) {
 
 }  // namespace
 
-MotionPlot BuildMotionPlot(const MotionData& motion) {
+MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source) {
   MotionPlot plot;
+  plot.source = source;
   plot.motionName = motion.motionName;
   plot.designCode = motion.designCode;
   plot.model = ModelOfDesignCode(motion.designCode);
@@ -93,6 +94,7 @@ std::string RenderMotionSvg(const MotionPlot& plot, int width) {
                             plot.motionName;
   SvgWriter svg(totalWidth, totalHeight, title);
   svg.Text(kLeft, 22, title, 15);
+  svg.Text(kLeft + width, 22, plot.source, 11, "end", "#666");
 
   std::vector<double> xTicks = AxisTicks(area.xLow, area.xHigh, std::max(2, width / 110));
   std::vector<std::string> xLabels;

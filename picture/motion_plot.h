@@ -20,6 +20,7 @@ struct MotionCurve {
 
 struct MotionPlot {
   std::string model;              // "210", "220", "310" from the design code; empty if unknown
+  std::string source;             // the file or record drawn
   std::string motionName;
   std::string designCode;
   std::vector<int32_t> frames;    // position of each keyframe
@@ -27,7 +28,8 @@ struct MotionPlot {
   int32_t lowest = 0, highest = 0;  // angle range over all curves, 0 included
 };
 
-MotionPlot BuildMotionPlot(const MotionData& motion);
+// `source` names the file or record in the picture.
+MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source);
 
 // Where a plot of `width` data pixels puts frames and angles.
 PlotArea MotionPlotArea(const MotionPlot& plot, int width);

@@ -34,6 +34,7 @@ std::string NoteName(int32_t note) {
 bool BuildSoundPicture(const char* name, const uint8_t* data, size_t size, int width, SoundPicture& picture,
                        std::string& error) {
   picture = SoundPicture();
+  picture.source = name;
   picture.wave = size >= 4 && std::memcmp(data, "RIFF", 4) == 0;
   if (picture.wave) {
     WaveContent wave;
@@ -49,7 +50,8 @@ bool BuildSoundPicture(const char* name, const uint8_t* data, size_t size, int w
         const int64_t from = c * wave.frameCount / columns;
         const int64_t to = std::max(from + 1, (c + 1) * wave.frameCount / columns);
         double low = 1, high = -1;
-        for (int64_t f = from; f < to; ++f) {
+        // The first sample of the next column too, so the columns join up.
+        for (int64_t f = from; f < std::min(to + 1, wave.frameCount); ++f) {
           const double sample = wave.Sample(f, channel);
           low = std::min(low, sample);
           high = std::max(high, sample);
@@ -107,6 +109,7 @@ std::string RenderSoundSvg(const SoundPicture& picture, int width) {
                                                Milliseconds(picture.durationMs).c_str());
   SvgWriter svg(kLeft + width + kRight, totalHeight, title);
   svg.Text(kLeft, 22, title, 15);
+  svg.Text(kLeft + width, 22, picture.source, 11, "end", "#666");
 
   const PlotArea first = SoundPlotArea(picture, width, 0);
   std::vector<double> xTicks = AxisTicks(first.xLow, first.xHigh, std::max(2, width / 110));

@@ -16,7 +16,8 @@ struct SoundNote {
 };
 
 struct SoundPicture {
-  bool wave = false;  // else MIDI notes
+  std::string source;  // the file or record drawn
+  bool wave = false;   // else MIDI notes
   // A WAVE file: per channel, the lowest and highest sample (-1 to 1) of each pixel column.
   int32_t sampleRate = 0, bitsPerSample = 0;
   int64_t frameCount = 0;
