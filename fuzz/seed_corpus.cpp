@@ -16,6 +16,7 @@
 #include "support/build_options.h"
 #include "support/file_io.h"
 #include "tests/support/motion_builder.h"
+#include "tests/support/sound_builder.h"
 #include "tests/support/zip_builder.h"
 
 namespace {
@@ -182,6 +183,17 @@ void ScriptSeeds() {
   WriteDictionary("motion_script", words);
 }
 
+void SoundSeeds() {
+  using testing_support::MidiEvent;
+  WriteSeed("sound_content", "stereo.wav", testing_support::BuildWave({1, 2, 8000, 16, {0, 1, -2, 3}, true}));
+  WriteSeed("sound_content", "byte.wav", testing_support::BuildWave({1, 1, 8000, 8, {0, 128, 255}}));
+  WriteSeed("sound_content", "tune.mid",
+            testing_support::BuildMidi(1, 120,
+                                       {{{0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}},
+                                        {{0, {0x90, 60, 100}}, {120, {64, 90}}, {120, {0x80, 60, 0}},
+                                         {0, {0xF0, 1, 0xF7}}, {0, {0xC0, 3}}, {60, {0x90, 64, 0}}}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,5 +211,6 @@ int main(int argc, char** argv) {
   ActionListSeeds();
   PackageSeeds();
   ScriptSeeds();
+  SoundSeeds();
   return 0;
 }

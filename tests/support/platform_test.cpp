@@ -161,7 +161,7 @@ TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
       R"(#include\s*<(dirent\.h|sys/stat\.h|unistd\.h|filesystem|fstream)>|)"
       R"(\b(fopen|freopen|popen|opendir|rename|remove)\s*\()");
   const char* kFolders[] = {"driver", "support", "element", "catalogue", "action", "sound",
-                            "index",  "motion",  "led",       "archive", "refpkg"};
+                            "index",  "motion",  "led",       "archive", "refpkg", "picture"};
   for (const char* folder : kFolders) {
     std::filesystem::path root = std::filesystem::path(VORTANEX_SOURCE_DIR) / folder;
     if (!std::filesystem::exists(root)) continue;
