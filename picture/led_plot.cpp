@@ -174,7 +174,7 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width) {
     } else {
       // Per pixel column: ticks lit times value summed, and the values met.
       struct Column {
-        double weighted = 0;
+        double weighted = 0, lit = 0;
         int32_t low = 256, high = -1;
       };
       std::vector<Column> columns(static_cast<size_t>(width));
@@ -187,9 +187,14 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width) {
           if (to <= from) continue;
           Column& column = columns[size_t(c)];
           column.weighted += (to - from) * span.value;
+          column.lit += to - from;
           column.low = std::min(column.low, span.value);
           column.high = std::max(column.high, span.value);
         }
+      }
+      // A column that is dark for part of its ticks reaches down to 0.
+      for (Column& column : columns) {
+        if (column.lit < ticksPerColumn * 0.999) column.low = 0;
       }
       for (int c = 0; c < width;) {
         const Column& column = columns[size_t(c)];
@@ -202,7 +207,7 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width) {
           const int32_t fromTick = int32_t(c * ticksPerColumn);
           const int32_t toTick = std::min(int32_t(end * ticksPerColumn), timeline.endTick);
           svg.Rect(area.left + c, top, end - c, height, LedShade(mean),
-                   Formatted("%s: %d to %d (mean %d) from %s to %s", row.name.c_str(), std::max(column.low, 0),
+                   Formatted("%s: %d to %d (mean %d) from %s to %s", row.name.c_str(), column.low,
                              column.high, mean, TickText(fromTick, tickMs).c_str(),
                              TickText(toTick, tickMs).c_str()));
         }
