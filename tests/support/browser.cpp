@@ -82,6 +82,16 @@ Pixels DecodePng(const std::string& bytes) {
   return pixels;
 }
 
+std::string XmlProblems(const std::vector<std::string>& files) {
+  std::string command = "python3 -c 'import sys, xml.dom.minidom\nfor f in sys.argv[1:]:\n"
+                        "    try: xml.dom.minidom.parse(f)\n"
+                        "    except Exception as e: print(f, e)' 2>&1";
+  for (const std::string& file : files) command += " '" + file + "'";
+  std::string output;
+  const int code = RunCommand(command, output);
+  return code == 0 ? output : "python3 failed: " + output;
+}
+
 namespace {
 
 // Runs the browser on `file` with `arguments`; its standard output goes to `output`.

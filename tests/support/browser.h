@@ -23,6 +23,9 @@ Pixels DecodePng(const std::string& bytes);
 // True when two colours differ by at most `tolerance` in every channel.
 bool NearColour(uint32_t a, uint32_t b, int tolerance = 24);
 
+// "" when every file parses as XML, else the parser's complaints.
+std::string XmlProblems(const std::vector<std::string>& files);
+
 // The browser run with a fresh empty profile and no network. Each returns false
 // with the browser's output in `log` when it fails.
 bool Screenshot(const std::string& file, int width, int height, Pixels& pixels, std::string& log);

@@ -66,6 +66,13 @@ bool RunCompilerInFolder(const std::string& folder, const std::string& arguments
   return ended;
 }
 
+bool BuildExamples(int model, const std::string& out, std::string* output) {
+  const std::string examples = std::string(VORTANEX_SOURCE_DIR) + "/examples";
+  return !RunCompilerInFolder("", std::to_string(model) + " -REFDIR " + examples + " -OUTDIR " + out + " " +
+                                      examples + "/actions",
+                              output);
+}
+
 ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::string& folder) {
   std::vector<const char*> argv = {"vortanex-tool"};
   for (const std::string& word : words) argv.push_back(word.c_str());
