@@ -16,7 +16,7 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
-        fuzz fuzz-seeds demo examples bench bench-build clean
+        fuzz fuzz-seeds demo pictures examples bench bench-build clean
 
 all: build
 
@@ -62,6 +62,10 @@ fuzz-seeds: fuzz-build
 
 demo: programs
 	@sh tools/demo.sh $(BUILD)/vortanex $(BUILD)/vortanex-tool
+
+# The README's pictures in docs/, shot from the demo's output in headless Chromium.
+pictures: demo
+	@sh tools/pictures.sh $(BUILD)/vortanex-tool
 
 # Writes examples/ again from the generator (a test checks they are up to date).
 examples: configure

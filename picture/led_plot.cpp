@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kLeft = 150;
-constexpr int kTop = 36;
+constexpr int kTop = 44;  // room for the end mark's label under the title
 constexpr int kRowHeight = 20;
 constexpr int kBottom = 58;
 constexpr int kRight = 30;
