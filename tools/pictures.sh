@@ -22,7 +22,7 @@ shoot() {  # FILE WIDTH HEIGHT PNG
 "$tool" plot examples/actions/wave.mtn -o "$work/wave.svg" >/dev/null
 shoot "$work/wave.svg" 1274 454 motion-plot.png
 "$tool" plot examples/actions/dance.led -o "$work/dance.svg" >/dev/null
-shoot "$work/dance.svg" 1140 136 led-plot.png
+shoot "$work/dance.svg" 1140 200 led-plot.png
 # The Dance action opened, as a reader would open it.
 sed 's|<td>Dance</td>\(.*\)<details>|<td>Dance</td>\1<details open>|' demo-out/210/report.html >"$work/report.html"
 shoot "$work/report.html" 1100 1500 report.png
