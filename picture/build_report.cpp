@@ -69,7 +69,8 @@ void DrawRecord(ReportRecord& record, const uint8_t* data, int32_t size) {
     record.led = BuildLedTimeline(led, name);
     record.picture = ReportRecord::Picture::kLed;
   } else {
-    if (BuildSoundPicture(name.c_str(), data, size_t(size), kReportPlotWidth, record.sound, record.problem))
+    if (BuildSoundPicture(name.c_str(), data, size_t(size), kReportPlotWidth / kReportColumnPixels, record.sound,
+                          record.problem))
       record.picture = ReportRecord::Picture::kSound;
   }
 }
@@ -272,9 +273,15 @@ std::string RenderReportHtml(const BuildReport& report) {
       drawn.push_back(entry.record);
       const ReportRecord& record = report.records[size_t(entry.record)];
       switch (record.picture) {
-        case ReportRecord::Picture::kMotion: pictures += RenderMotionSvg(record.motion, kReportPlotWidth); break;
-        case ReportRecord::Picture::kLed: pictures += RenderLedSvg(record.led, kReportPlotWidth); break;
-        case ReportRecord::Picture::kSound: pictures += RenderSoundSvg(record.sound, kReportPlotWidth); break;
+        case ReportRecord::Picture::kMotion:
+          pictures += RenderMotionSvg(record.motion, kReportPlotWidth, kReportColumnPixels);
+          break;
+        case ReportRecord::Picture::kLed:
+          pictures += RenderLedSvg(record.led, kReportPlotWidth, kReportColumnPixels);
+          break;
+        case ReportRecord::Picture::kSound:
+          pictures += RenderSoundSvg(record.sound, kReportPlotWidth);
+          break;
         case ReportRecord::Picture::kNone:
           pictures += "<p class=\"note\">" + EscapeMarkup(record.name + ": " + record.problem) + "</p>\n";
       }

@@ -138,7 +138,7 @@ PlotArea LedPlotArea(const LedTimeline& timeline, int width) {
   return area;
 }
 
-std::string RenderLedSvg(const LedTimeline& timeline, int width) {
+std::string RenderLedSvg(const LedTimeline& timeline, int width, int columnPixels) {
   const PlotArea area = LedPlotArea(timeline, width);
   const int totalWidth = kLeft + width + kRight;
   const int totalHeight = kTop + int(area.height) + kBottom;
@@ -164,7 +164,8 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width) {
     const double height = kRowHeight - 4;
     svg.BeginGroup(Formatted("%s (identifier %d)", row.name.c_str(), row.identifier));
     svg.Text(area.left - 8, top + 12, row.name, 11, "end");
-    if (row.spans.size() <= size_t(width)) {
+    const int columnCount = width / columnPixels;
+    if (row.spans.size() <= size_t(columnCount)) {
       for (const LedSpan& span : row.spans) {
         const double x = area.X(span.from);
         svg.Rect(x, top, std::max(area.X(span.to) - x, 0.5), height, LedShade(span.value),
@@ -177,11 +178,11 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width) {
         double weighted = 0, lit = 0;
         int32_t low = 256, high = -1;
       };
-      std::vector<Column> columns(static_cast<size_t>(width));
-      const double ticksPerColumn = (area.xHigh - area.xLow) / width;
+      std::vector<Column> columns(static_cast<size_t>(columnCount));
+      const double ticksPerColumn = (area.xHigh - area.xLow) / columnCount;
       for (const LedSpan& span : row.spans) {
         for (int c = std::max(0, int(span.from / ticksPerColumn));
-             c < width && c * ticksPerColumn < span.to; ++c) {
+             c < columnCount && c * ticksPerColumn < span.to; ++c) {
           const double from = std::max<double>(span.from, c * ticksPerColumn);
           const double to = std::min<double>(span.to, (c + 1) * ticksPerColumn);
           if (to <= from) continue;
@@ -196,17 +197,17 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width) {
       for (Column& column : columns) {
         if (column.lit < ticksPerColumn * 0.999) column.low = 0;
       }
-      for (int c = 0; c < width;) {
+      for (int c = 0; c < columnCount;) {
         const Column& column = columns[size_t(c)];
         const int32_t mean = int32_t(column.weighted / ticksPerColumn + 0.5);
         int end = c + 1;
-        while (end < width && columns[size_t(end)].high == column.high && columns[size_t(end)].low == column.low &&
+        while (end < columnCount && columns[size_t(end)].high == column.high && columns[size_t(end)].low == column.low &&
                int32_t(columns[size_t(end)].weighted / ticksPerColumn + 0.5) == mean)
           ++end;
         if (column.high > 0) {
           const int32_t fromTick = int32_t(c * ticksPerColumn);
           const int32_t toTick = std::min(int32_t(end * ticksPerColumn), timeline.endTick);
-          svg.Rect(area.left + c, top, end - c, height, LedShade(mean),
+          svg.Rect(area.left + c * columnPixels, top, (end - c) * columnPixels, height, LedShade(mean),
                    Formatted("%s: %d to %d (mean %d) from %s to %s", row.name.c_str(), column.low,
                              column.high, mean, TickText(fromTick, tickMs).c_str(),
                              TickText(toTick, tickMs).c_str()));

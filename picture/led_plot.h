@@ -39,4 +39,5 @@ int32_t LedPatternModel(const LedData& led);
 // Y(r + 1) to Y(r)).
 PlotArea LedPlotArea(const LedTimeline& timeline, int width);
 
-std::string RenderLedSvg(const LedTimeline& timeline, int width);
+// A row busier than its columns of `columnPixels` is drawn per column.
+std::string RenderLedSvg(const LedTimeline& timeline, int width, int columnPixels);

@@ -86,7 +86,7 @@ PlotArea MotionPlotArea(const MotionPlot& plot, int width) {
   return area;
 }
 
-std::string RenderMotionSvg(const MotionPlot& plot, int width) {
+std::string RenderMotionSvg(const MotionPlot& plot, int width, int columnPixels) {
   const PlotArea area = MotionPlotArea(plot, width);
   const int totalWidth = kLeft + width + 20 + kLegendWidth;
   const int totalHeight = kTop + int(area.height) + kBottom;
@@ -108,15 +108,16 @@ std::string RenderMotionSvg(const MotionPlot& plot, int width) {
   svg.Text(area.left + width, bottom + 48, "frames (ms)", 11, "end", "#444");
 
   const size_t count = plot.frames.size();
-  const bool dense = count > size_t(width / kPixelsPerKeyframe);
+  const bool dense = count > size_t(width / std::max(kPixelsPerKeyframe, columnPixels));
   // Columns: the keyframes each pixel column holds (all of them one each when sparse).
   struct Column {
     size_t first, last;
   };
   std::vector<Column> columns;
   for (size_t k = 0; k < count; ++k) {
-    const int column = int(area.X(plot.frames[k]) - area.left);
-    if (dense && !columns.empty() && int(area.X(plot.frames[columns.back().first]) - area.left) == column) {
+    const int column = int(area.X(plot.frames[k]) - area.left) / columnPixels;
+    if (dense && !columns.empty() &&
+        int(area.X(plot.frames[columns.back().first]) - area.left) / columnPixels == column) {
       columns.back().last = k;
     } else {
       columns.push_back({k, k});

@@ -34,5 +34,6 @@ MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source);
 // Where a plot of `width` data pixels puts frames and angles.
 PlotArea MotionPlotArea(const MotionPlot& plot, int width);
 
-// The picture; `width` is the data area's width in pixels.
-std::string RenderMotionSvg(const MotionPlot& plot, int width);
+// The picture; `width` is the data area's width in pixels, and a dense motion is
+// drawn in columns of `columnPixels`.
+std::string RenderMotionSvg(const MotionPlot& plot, int width, int columnPixels);

@@ -44,12 +44,12 @@ std::string PlotImage(const char* path, const uint8_t* data, int32_t size) {
     case PlotKind::kMotion: {
       MotionData motion;
       motion.LoadImage(path, data, size);
-      return RenderMotionSvg(BuildMotionPlot(motion, path), kPlotWidth);
+      return RenderMotionSvg(BuildMotionPlot(motion, path), kPlotWidth, kPlotColumnPixels);
     }
     case PlotKind::kLed: {
       LedData led;
       if (led.LoadImage(path, data, size) < 0) FatalError("LED file '%s' holds invalid LED data.", path);
-      return RenderLedSvg(BuildLedTimeline(led, path), kPlotWidth);
+      return RenderLedSvg(BuildLedTimeline(led, path), kPlotWidth, kPlotColumnPixels);
     }
     case PlotKind::kSound: {
       SoundPicture picture;

@@ -58,7 +58,7 @@ TEST(LedPlot, RowsAndSpansFromTheEvents) {
       EXPECT_EQ(kRows[r].spans[s].value, timeline.rows[r].spans[s].value);
     }
   }
-  const std::string svg = RenderLedSvg(timeline, kPlotWidth);
+  const std::string svg = RenderLedSvg(timeline, kPlotWidth, kPlotColumnPixels);
   EXPECT_NE(std::string::npos, svg.find("<title>ERS-220 LED pattern</title>"));
   EXPECT_NE(std::string::npos, svg.find("<title>220 Visor 1: 7 from tick 40 (166.7 ms) to tick 90 (375 ms)</title>"));
   EXPECT_NE(std::string::npos, svg.find("fill=\"" + LedShade(64) + "\"><title>LED 100: 64 from tick 10"));
@@ -75,7 +75,7 @@ TEST(LedPlot, LongestPatternStaysSmall) {
   image.endTick = kTicks;
   const LedTimeline timeline = TimelineOf(image);
   ASSERT_EQ(4u, timeline.rows.size());
-  const std::string svg = RenderLedSvg(timeline, kPlotWidth);
+  const std::string svg = RenderLedSvg(timeline, kPlotWidth, kPlotColumnPixels);
   EXPECT_LT(svg.size(), size_t(3) << 20);
   // At most one rectangle per pixel column and row, each with its values on hover.
   EXPECT_LE(Count(svg, "<rect"), 4u * kPlotWidth + 2);

@@ -58,7 +58,7 @@ TEST(MotionPlot, CurvesFollowTheJointList) {
   EXPECT_EQ(-90, plot.lowest);
   EXPECT_EQ(45, plot.highest);
 
-  const std::string svg = RenderMotionSvg(plot, kPlotWidth);
+  const std::string svg = RenderMotionSvg(plot, kPlotWidth, kPlotColumnPixels);
   EXPECT_NE(std::string::npos, svg.find("<title>ERS-310 motion h_sit#sit_look</title>"));
   // Each keyframe's angles are on hover.
   EXPECT_NE(std::string::npos, svg.find("<title>keyframe 1, frame 10 (156.2 ms)\nHead Tilt2: -10&#176;\n"
@@ -76,7 +76,7 @@ TEST(MotionPlot, LongestMotionStaysSmall) {
     image.keyframes.push_back(row);
   }
   const MotionPlot plot = PlotOf(image);
-  const std::string svg = RenderMotionSvg(plot, kPlotWidth);
+  const std::string svg = RenderMotionSvg(plot, kPlotWidth, kPlotColumnPixels);
   EXPECT_LT(svg.size(), size_t(3) << 20);
   // One hover strip per pixel column at most, each giving the range it covers.
   EXPECT_LE(Count(svg, "keyframes "), size_t(kPlotWidth) + 1);
