@@ -51,7 +51,12 @@ MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source) 
   plot.motionName = motion.motionName;
   plot.designCode = motion.designCode;
   plot.model = ModelOfDesignCode(motion.designCode);
-  for (int32_t k = 0; k < motion.keyframeCount; ++k) plot.frames.push_back(motion.KeyframePosition(k));
+  // KeyframePosition sums the gaps from the start each time; one running sum here.
+  int64_t position = -1;
+  for (int32_t k = 0; k < motion.keyframeCount; ++k) {
+    position += int64_t(motion.Keyframe(k).Gap()) + 1;
+    plot.frames.push_back(int32_t(position));
+  }
   for (int32_t p = 0; p < motion.jointCount; ++p) {
     MotionCurve curve;
     curve.jointName = motion.jointNames[size_t(p)];

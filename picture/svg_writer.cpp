@@ -2,6 +2,7 @@
 #include "picture/svg_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -47,9 +48,10 @@ std::string Formatted(const char* format, ...) {
 
 std::string SvgNumber(double value) {
   if (!std::isfinite(value)) return "0";
+  // Pictures hold hundreds of thousands of coordinates: to_chars, not printf.
   char text[32];
-  snprintf(text, sizeof text, "%.1f", value);
-  std::string s = text;
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+  std::string s(text, result.ptr);
   if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
   if (s == "-0") s = "0";
   return s;
