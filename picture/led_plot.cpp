@@ -49,6 +49,12 @@ std::string TickText(int32_t tick, double tickMs) {
   return Formatted("tick %d (%s)", tick, Milliseconds(tick * tickMs).c_str());
 }
 
+// "ticks 40 to 90 (166.7 to 375 ms)": short, as a busy picture holds thousands.
+std::string TicksText(int32_t from, int32_t to, double tickMs) {
+  return Formatted("ticks %d to %d (%s to %s)", from, to, SvgNumber(from * tickMs).c_str(),
+                   Milliseconds(to * tickMs).c_str());
+}
+
 }  // namespace
 
 int32_t LedPatternModel(const LedData& led) {
@@ -169,8 +175,8 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width, int columnPixel
       for (const LedSpan& span : row.spans) {
         const double x = area.X(span.from);
         svg.Rect(x, top, std::max(area.X(span.to) - x, 0.5), height, LedShade(span.value),
-                 Formatted("%s: %d from %s to %s", row.name.c_str(), span.value,
-                           TickText(span.from, tickMs).c_str(), TickText(span.to, tickMs).c_str()));
+                 Formatted("%s: %d, %s", row.name.c_str(), span.value,
+                           TicksText(span.from, span.to, tickMs).c_str()));
       }
     } else {
       // Per pixel column: ticks lit times value summed, and the values met.
@@ -208,9 +214,8 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width, int columnPixel
           const int32_t fromTick = int32_t(c * ticksPerColumn);
           const int32_t toTick = std::min(int32_t(end * ticksPerColumn), timeline.endTick);
           svg.Rect(area.left + c * columnPixels, top, (end - c) * columnPixels, height, LedShade(mean),
-                   Formatted("%s: %d to %d (mean %d) from %s to %s", row.name.c_str(), column.low,
-                             column.high, mean, TickText(fromTick, tickMs).c_str(),
-                             TickText(toTick, tickMs).c_str()));
+                   Formatted("%s: %d to %d (mean %d), %s", row.name.c_str(), column.low, column.high, mean,
+                             TicksText(fromTick, toTick, tickMs).c_str()));
         }
         c = end;
       }

@@ -11,7 +11,7 @@ constexpr int kReportPlotWidth = 560;
 // Long inputs are drawn in columns this wide: every pixel in a plot, coarser in the
 // report, whose page holds the pictures of every action.
 constexpr int kPlotColumnPixels = 1;
-constexpr int kReportColumnPixels = 4;
+constexpr int kReportColumnPixels = 8;
 
 // A motion frame lasts 3.75 LED ticks of the patterns the system makes (500000 us
 // per quarter note, 120 ticks per quarter note): 15.625 ms.

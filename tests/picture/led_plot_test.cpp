@@ -60,8 +60,8 @@ TEST(LedPlot, RowsAndSpansFromTheEvents) {
   }
   const std::string svg = RenderLedSvg(timeline, kPlotWidth, kPlotColumnPixels);
   EXPECT_NE(std::string::npos, svg.find("<title>ERS-220 LED pattern</title>"));
-  EXPECT_NE(std::string::npos, svg.find("<title>220 Visor 1: 7 from tick 40 (166.7 ms) to tick 90 (375 ms)</title>"));
-  EXPECT_NE(std::string::npos, svg.find("fill=\"" + LedShade(64) + "\"><title>LED 100: 64 from tick 10"));
+  EXPECT_NE(std::string::npos, svg.find("<title>220 Visor 1: 7, ticks 40 to 90 (166.7 to 375 ms)</title>"));
+  EXPECT_NE(std::string::npos, svg.find("fill=\"" + LedShade(64) + "\"><title>LED 100: 64, ticks 10 to 60"));
   EXPECT_NE(std::string::npos, svg.find("<title>end of pattern: tick 90 (375 ms)</title>"));
 }
 
