@@ -34,6 +34,7 @@ uint32_t Rgb(const std::string& hex) { return uint32_t(std::strtoul(hex.c_str() 
 Pixels ShootPlot(const TempDir& dir, const std::string& file, int width, int height) {
   ToolRun run = RunToolInProcess({"plot", file, "-o", dir.File("plot.svg")});
   EXPECT_EQ(0, run.code) << run.output;
+  EXPECT_EQ("", testing_support::XmlProblems({dir.File("plot.svg")}));
   Pixels pixels;
   std::string log;
   EXPECT_TRUE(testing_support::Screenshot(dir.File("plot.svg"), width, height, pixels, log)) << log;
