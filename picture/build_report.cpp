@@ -214,6 +214,20 @@ std::string EntryText(const ReportEntry& entry, const std::vector<uint32_t>& typ
   return text + ")";
 }
 
+std::string RenderRecord(const ReportRecord& record) {
+  switch (record.picture) {
+    case ReportRecord::Picture::kMotion:
+      return RenderMotionSvg(record.motion, kReportScale);
+    case ReportRecord::Picture::kLed:
+      return RenderLedSvg(record.led, kReportScale);
+    case ReportRecord::Picture::kSound:
+      return RenderSoundSvg(record.sound, kReportPlotWidth);
+    case ReportRecord::Picture::kNone:
+      break;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string RenderReportHtml(const BuildReport& report) {
@@ -243,6 +257,10 @@ std::string RenderReportHtml(const BuildReport& report) {
   html += "</table>\n<p>Sharing saved " + Formatted("%lld", (long long)saved) +
           " bytes in all: a record named by several actions is stored once.</p>\n";
 
+  // A record named by several actions is drawn with the first of them; the others
+  // show that drawing by reference (the opening tag kept here), as the page may
+  // hold thousands of pictures.
+  std::vector<std::string> openings(report.records.size());
   html += "<h2>Actions</h2>\n<table><tr><th>Action</th><th>List</th><th>MWCID</th><th>Index entries and the "
           "records they name</th></tr>\n";
   for (const ReportAction& action : report.actions) {
@@ -272,19 +290,21 @@ std::string RenderReportHtml(const BuildReport& report) {
       if (entry.record < 0 || std::find(drawn.begin(), drawn.end(), entry.record) != drawn.end()) continue;
       drawn.push_back(entry.record);
       const ReportRecord& record = report.records[size_t(entry.record)];
-      switch (record.picture) {
-        case ReportRecord::Picture::kMotion:
-          pictures += RenderMotionSvg(record.motion, kReportPlotWidth, kReportColumnPixels);
-          break;
-        case ReportRecord::Picture::kLed:
-          pictures += RenderLedSvg(record.led, kReportPlotWidth, kReportColumnPixels);
-          break;
-        case ReportRecord::Picture::kSound:
-          pictures += RenderSoundSvg(record.sound, kReportPlotWidth);
-          break;
-        case ReportRecord::Picture::kNone:
-          pictures += "<p class=\"note\">" + EscapeMarkup(record.name + ": " + record.problem) + "</p>\n";
+      if (record.picture == ReportRecord::Picture::kNone) {
+        pictures += "<p class=\"note\">" + EscapeMarkup(record.name + ": " + record.problem) + "</p>\n";
+        continue;
       }
+      std::string& opening = openings[size_t(entry.record)];
+      const std::string id = Formatted("r%d", entry.record);
+      if (!opening.empty()) {
+        pictures += opening + "<use href=\"#" + id + "\"/></svg>\n";
+        continue;
+      }
+      const std::string svg = RenderRecord(record);
+      opening = svg.substr(0, svg.find('>') + 1);
+      const size_t closing = svg.rfind("</svg>");
+      pictures += opening + "<g id=\"" + id + "\">" + svg.substr(opening.size(), closing - opening.size()) +
+                  "</g></svg>\n";
     }
     if (!pictures.empty()) html += "<details><summary>pictures</summary>\n" + pictures + "</details>";
     html += "</td></tr>\n";

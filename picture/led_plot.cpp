@@ -5,6 +5,7 @@
 #include "picture/led_plot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -53,6 +54,87 @@ std::string TickText(int32_t tick, double tickMs) {
 std::string TicksText(int32_t from, int32_t to, double tickMs) {
   return Formatted("ticks %d to %d (%s to %s)", from, to, SvgNumber(from * tickMs).c_str(),
                    Milliseconds(to * tickMs).c_str());
+}
+
+// Per pixel column of a row: ticks lit times value summed, and the values met.
+struct LedColumn {
+  double weighted = 0, lit = 0;
+  int32_t low = 256, high = -1;
+  int32_t Mean(double ticksPerColumn) const { return int32_t(weighted / ticksPerColumn + 0.5); }
+  bool SameAs(const LedColumn& other, double ticksPerColumn) const {
+    return high == other.high && low == other.low && Mean(ticksPerColumn) == other.Mean(ticksPerColumn);
+  }
+};
+
+std::vector<LedColumn> RowColumns(const LedRow& row, int columnCount, double ticksPerColumn) {
+  std::vector<LedColumn> columns(static_cast<size_t>(columnCount));
+  for (const LedSpan& span : row.spans) {
+    for (int c = std::max(0, int(span.from / ticksPerColumn)); c < columnCount && c * ticksPerColumn < span.to; ++c) {
+      const double from = std::max<double>(span.from, c * ticksPerColumn);
+      const double to = std::min<double>(span.to, (c + 1) * ticksPerColumn);
+      if (to <= from) continue;
+      LedColumn& column = columns[size_t(c)];
+      column.weighted += (to - from) * span.value;
+      column.lit += to - from;
+      column.low = std::min(column.low, span.value);
+      column.high = std::max(column.high, span.value);
+    }
+  }
+  // A column that is dark for part of its ticks reaches down to 0.
+  for (LedColumn& column : columns) {
+    if (column.lit < ticksPerColumn * 0.999) column.low = 0;
+  }
+  return columns;
+}
+
+// A sketch shades in this many steps, so all rows make a few paths, one per shade.
+constexpr int32_t kSketchShadeStep = 32;
+
+int32_t SketchValue(int32_t mean) {
+  return std::clamp((mean + kSketchShadeStep / 2) / kSketchShadeStep * kSketchShadeStep, kSketchShadeStep, 255);
+}
+
+// The report's sketch: all rows drawn as one path per shade, and each row's values
+// over the whole pattern on hover.
+void DrawLedSketch(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& area, int columnPixels) {
+  const int columnCount = int(area.width) / columnPixels;
+  const double ticksPerColumn = (area.xHigh - area.xLow) / columnCount;
+  std::map<int32_t, std::string> shades;  // value -> path
+  for (size_t r = 0; r < timeline.rows.size(); ++r) {
+    const LedRow& row = timeline.rows[r];
+    const long middle = std::lround(area.Y(double(r) + 0.5));
+    const std::vector<LedColumn> columns = RowColumns(row, columnCount, ticksPerColumn);
+    for (int c = 0; c < columnCount;) {
+      int end = c + 1;
+      if (columns[size_t(c)].high > 0) {
+        const int32_t value = SketchValue(columns[size_t(c)].Mean(ticksPerColumn));
+        while (end < columnCount && columns[size_t(end)].high > 0 &&
+               SketchValue(columns[size_t(end)].Mean(ticksPerColumn)) == value)
+          ++end;
+        shades[value] += Formatted("M%ld %ldh%d", std::lround(area.left + c * columnPixels), middle,
+                                   (end - c) * columnPixels);
+      }
+      c = end;
+    }
+  }
+  for (const auto& [value, d] : shades) svg.Path(d, LedShade(value), kRowHeight - 4);
+  for (size_t r = 0; r < timeline.rows.size(); ++r) {
+    const LedRow& row = timeline.rows[r];
+    const double top = area.Y(double(r) + 1) + 2;
+    int32_t low = 255, high = 0;
+    int64_t lit = 0;
+    for (const LedSpan& span : row.spans) {
+      low = std::min(low, span.value);
+      high = std::max(high, span.value);
+      lit += span.to - span.from;
+    }
+    std::string hover = Formatted("%s (identifier %d): ", row.name.c_str(), row.identifier);
+    hover += row.spans.empty() ? std::string("dark")
+                               : Formatted("%d to %d, lit for %lld of %d ticks", low, high, (long long)lit,
+                                           timeline.endTick);
+    svg.Text(area.left - 8, top + 12, row.name, 11, "end");
+    svg.Rect(area.left, top, area.width, kRowHeight - 4, "transparent", hover);
+  }
 }
 
 }  // namespace
@@ -144,7 +226,8 @@ PlotArea LedPlotArea(const LedTimeline& timeline, int width) {
   return area;
 }
 
-std::string RenderLedSvg(const LedTimeline& timeline, int width, int columnPixels) {
+std::string RenderLedSvg(const LedTimeline& timeline, const PictureScale& scale) {
+  const int width = scale.width, columnPixels = scale.columnPixels;
   const PlotArea area = LedPlotArea(timeline, width);
   const int totalWidth = kLeft + width + kRight;
   const int totalHeight = kTop + int(area.height) + kBottom;
@@ -164,13 +247,17 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width, int columnPixel
   svg.Text(area.left + width, bottom + 48, "ticks (ms)", 11, "end", "#444");
 
   const double tickMs = timeline.tickMilliseconds;
-  for (size_t r = 0; r < timeline.rows.size(); ++r) {
+  const int columnCount = width / columnPixels;
+  const double ticksPerColumn = (area.xHigh - area.xLow) / columnCount;
+  if (scale.sketch) {
+    DrawLedSketch(svg, timeline, area, columnPixels);
+  }
+  for (size_t r = 0; r < timeline.rows.size() && !scale.sketch; ++r) {
     const LedRow& row = timeline.rows[r];
     const double top = area.Y(double(r) + 1) + 2;
     const double height = kRowHeight - 4;
     svg.BeginGroup(Formatted("%s (identifier %d)", row.name.c_str(), row.identifier));
     svg.Text(area.left - 8, top + 12, row.name, 11, "end");
-    const int columnCount = width / columnPixels;
     if (row.spans.size() <= size_t(columnCount)) {
       for (const LedSpan& span : row.spans) {
         const double x = area.X(span.from);
@@ -179,37 +266,12 @@ std::string RenderLedSvg(const LedTimeline& timeline, int width, int columnPixel
                            TicksText(span.from, span.to, tickMs).c_str()));
       }
     } else {
-      // Per pixel column: ticks lit times value summed, and the values met.
-      struct Column {
-        double weighted = 0, lit = 0;
-        int32_t low = 256, high = -1;
-      };
-      std::vector<Column> columns(static_cast<size_t>(columnCount));
-      const double ticksPerColumn = (area.xHigh - area.xLow) / columnCount;
-      for (const LedSpan& span : row.spans) {
-        for (int c = std::max(0, int(span.from / ticksPerColumn));
-             c < columnCount && c * ticksPerColumn < span.to; ++c) {
-          const double from = std::max<double>(span.from, c * ticksPerColumn);
-          const double to = std::min<double>(span.to, (c + 1) * ticksPerColumn);
-          if (to <= from) continue;
-          Column& column = columns[size_t(c)];
-          column.weighted += (to - from) * span.value;
-          column.lit += to - from;
-          column.low = std::min(column.low, span.value);
-          column.high = std::max(column.high, span.value);
-        }
-      }
-      // A column that is dark for part of its ticks reaches down to 0.
-      for (Column& column : columns) {
-        if (column.lit < ticksPerColumn * 0.999) column.low = 0;
-      }
+      const std::vector<LedColumn> columns = RowColumns(row, columnCount, ticksPerColumn);
       for (int c = 0; c < columnCount;) {
-        const Column& column = columns[size_t(c)];
-        const int32_t mean = int32_t(column.weighted / ticksPerColumn + 0.5);
+        const LedColumn& column = columns[size_t(c)];
+        const int32_t mean = column.Mean(ticksPerColumn);
         int end = c + 1;
-        while (end < columnCount && columns[size_t(end)].high == column.high && columns[size_t(end)].low == column.low &&
-               int32_t(columns[size_t(end)].weighted / ticksPerColumn + 0.5) == mean)
-          ++end;
+        while (end < columnCount && columns[size_t(end)].SameAs(column, ticksPerColumn)) ++end;
         if (column.high > 0) {
           const int32_t fromTick = int32_t(c * ticksPerColumn);
           const int32_t toTick = std::min(int32_t(end * ticksPerColumn), timeline.endTick);

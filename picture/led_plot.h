@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/plot_style.h"
 #include "picture/svg_writer.h"
 
 class LedData;
@@ -39,5 +40,5 @@ int32_t LedPatternModel(const LedData& led);
 // Y(r + 1) to Y(r)).
 PlotArea LedPlotArea(const LedTimeline& timeline, int width);
 
-// A row busier than its columns of `columnPixels` is drawn per column.
-std::string RenderLedSvg(const LedTimeline& timeline, int width, int columnPixels);
+// A row busier than its columns of the scale's width is drawn per column.
+std::string RenderLedSvg(const LedTimeline& timeline, const PictureScale& scale);

@@ -5,6 +5,7 @@
 #include "picture/motion_plot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "motion/joint_tables.h"
@@ -39,8 +40,14 @@ std::string FrameText(int32_t frame) {
   return Formatted("frame %d (%s)", frame, Milliseconds(frame * kFrameMilliseconds).c_str());
 }
 
-int PlotHeight(const MotionPlot& plot) {
-  return std::max(kPlotHeight, int(plot.curves.size()) * kLegendRow + 8);
+constexpr int kSketchHeight = 160;
+constexpr int kSketchLegendRow = 12;
+constexpr int kSketchLegendWidth = 150;
+
+int LegendRow(const PictureScale& scale) { return scale.sketch ? kSketchLegendRow : kLegendRow; }
+
+int PlotHeight(const MotionPlot& plot, const PictureScale& scale) {
+  return std::max(scale.sketch ? kSketchHeight : kPlotHeight, int(plot.curves.size()) * LegendRow(scale) + 8);
 }
 
 }  // namespace
@@ -77,12 +84,12 @@ MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source) 
   return plot;
 }
 
-PlotArea MotionPlotArea(const MotionPlot& plot, int width) {
+PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale) {
   PlotArea area;
   area.left = kLeft;
   area.top = kTop;
-  area.width = width;
-  area.height = PlotHeight(plot);
+  area.width = scale.width;
+  area.height = PlotHeight(plot, scale);
   area.xLow = 0;
   area.xHigh = std::max(plot.frames.empty() ? 0 : plot.frames.back(), 1);
   // Ten degrees of room above and below, on whole tens.
@@ -91,9 +98,12 @@ PlotArea MotionPlotArea(const MotionPlot& plot, int width) {
   return area;
 }
 
-std::string RenderMotionSvg(const MotionPlot& plot, int width, int columnPixels) {
-  const PlotArea area = MotionPlotArea(plot, width);
-  const int totalWidth = kLeft + width + 20 + kLegendWidth;
+std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
+  const PlotArea area = MotionPlotArea(plot, scale);
+  const int width = scale.width, columnPixels = scale.columnPixels;
+  const int totalWidth = kLeft + width + 20 + (scale.sketch ? kSketchLegendWidth : kLegendWidth);
+  // A sketch has whole pixels.
+  auto number = [&](double value) { return scale.sketch ? std::to_string(std::lround(value)) : SvgNumber(value); };
   const int totalHeight = kTop + int(area.height) + kBottom;
   const std::string title = (plot.model.empty() ? std::string("Motion ") : "ERS-" + plot.model + " motion ") +
                             plot.motionName;
@@ -104,7 +114,7 @@ std::string RenderMotionSvg(const MotionPlot& plot, int width, int columnPixels)
   std::vector<double> xTicks = AxisTicks(area.xLow, area.xHigh, std::max(2, width / 110));
   std::vector<std::string> xLabels;
   for (double t : xTicks) xLabels.push_back(Formatted("%d", int(t)));
-  std::vector<double> yTicks = AxisTicks(area.yLow, area.yHigh, 8);
+  std::vector<double> yTicks = AxisTicks(area.yLow, area.yHigh, scale.sketch ? 4 : 8);
   std::vector<std::string> yLabels;
   for (double t : yTicks) yLabels.push_back(Formatted("%d\xB0", int(t)));
   svg.Axes(area, xTicks, xLabels, yTicks, yLabels);
@@ -129,8 +139,9 @@ std::string RenderMotionSvg(const MotionPlot& plot, int width, int columnPixels)
     }
   }
 
-  // Hover strips first, so the curves drawn over them keep their own titles.
-  for (size_t c = 0; c < columns.size(); ++c) {
+  // Hover strips first, so the curves drawn over them keep their own titles. A
+  // sketch's curves carry their joint's range instead.
+  for (size_t c = 0; c < columns.size() && !scale.sketch; ++c) {
     const Column& col = columns[c];
     const double x = area.X(plot.frames[col.first]);
     const double next = c + 1 < columns.size() ? area.X(plot.frames[columns[c + 1].first]) : x + 8;
@@ -154,31 +165,40 @@ std::string RenderMotionSvg(const MotionPlot& plot, int width, int columnPixels)
     svg.Rect(x - half, area.top, 2 * half, area.height, "transparent", hover);
   }
 
-  // Keyframe marks along the time axis.
+  // Keyframe marks along the time axis; a dense sketch says how many instead.
   std::string marks;
-  for (const Column& col : columns) {
-    marks += "M" + SvgNumber(area.X(plot.frames[col.first])) + " " + SvgNumber(bottom) + "v-6";
+  if (scale.sketch && dense) svg.Text(area.left, bottom + 48, Formatted("%zu keyframes", count), 11, "start", "#444");
+  for (size_t c = 0; c < columns.size() && !(scale.sketch && dense); ++c) {
+    const Column& col = columns[c];
+    marks += "M" + number(area.X(plot.frames[col.first])) + " " + number(bottom) + "v-6";
   }
   if (!marks.empty()) svg.Path(marks, "#444444", 1, Formatted("%zu keyframes", count));
 
+  if (scale.sketch) svg.StrokeGroup(1.5);
   for (const MotionCurve& curve : plot.curves) {
     std::string d;
     for (const Column& col : columns) {
-      const std::string x = SvgNumber(area.X(plot.frames[col.first]));
+      const std::string x = number(area.X(plot.frames[col.first]));
       const char* move = d.empty() ? "M" : "L";
       if (col.first == col.last) {
-        d += move + x + " " + SvgNumber(area.Y(curve.degrees[col.first]));
+        d += move + x + " " + number(area.Y(curve.degrees[col.first]));
         continue;
       }
       const auto [low, high] = std::minmax_element(curve.degrees.begin() + long(col.first),
                                                    curve.degrees.begin() + long(col.last) + 1);
       // Enter the column at the end nearer the way the curve comes from.
       const bool rising = curve.degrees[col.first] <= curve.degrees[col.last];
-      d += move + x + " " + SvgNumber(area.Y(rising ? *low : *high));
-      d += "L" + x + " " + SvgNumber(area.Y(rising ? *high : *low));
+      d += move + x + " " + number(area.Y(rising ? *low : *high));
+      d += "V" + number(area.Y(rising ? *high : *low));
     }
     if (d.empty()) continue;
-    svg.Path(d, curve.colour, 2, curve.label + " (" + curve.jointName + ")");
+    const std::string hover = curve.label + " (" + curve.jointName + ")";
+    if (scale.sketch) {
+      const auto [low, high] = std::minmax_element(curve.degrees.begin(), curve.degrees.end());
+      svg.Stroke(d, curve.colour, hover + Formatted(": %d\xB0 to %d\xB0", *low, *high));
+    } else {
+      svg.Path(d, curve.colour, 2, hover);
+    }
     if (!dense) {
       svg.BeginGroup();
       for (size_t k = 0; k < count; ++k) {
@@ -188,11 +208,17 @@ std::string RenderMotionSvg(const MotionPlot& plot, int width, int columnPixels)
     }
   }
 
+  if (scale.sketch) svg.EndGroup();
+
   // Legend.
   const double legendX = kLeft + width + 20;
   for (size_t i = 0; i < plot.curves.size(); ++i) {
     const MotionCurve& curve = plot.curves[i];
-    const double y = area.top + 10 + double(i) * kLegendRow;
+    const double y = area.top + 10 + double(i) * LegendRow(scale);
+    if (scale.sketch) {
+      svg.Text(legendX, y + 4, curve.label, 10, "start", curve.colour);
+      continue;
+    }
     svg.BeginGroup(curve.jointName + (curve.id >= 0 ? Formatted(" (id %d)", curve.id) : " (unknown joint)"));
     svg.Line(legendX, y, legendX + 18, y, curve.colour, 3);
     svg.Text(legendX + 24, y + 4, curve.label, 11);

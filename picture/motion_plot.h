@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/plot_style.h"
 #include "picture/svg_writer.h"
 
 class MotionData;
@@ -31,9 +32,8 @@ struct MotionPlot {
 // `source` names the file or record in the picture.
 MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source);
 
-// Where a plot of `width` data pixels puts frames and angles.
-PlotArea MotionPlotArea(const MotionPlot& plot, int width);
+// Where a picture at `scale` puts frames and angles.
+PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale);
 
-// The picture; `width` is the data area's width in pixels, and a dense motion is
-// drawn in columns of `columnPixels`.
-std::string RenderMotionSvg(const MotionPlot& plot, int width, int columnPixels);
+// The picture; a dense motion is drawn in columns of the scale's width.
+std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale);

@@ -44,12 +44,12 @@ std::string PlotImage(const char* path, const uint8_t* data, int32_t size) {
     case PlotKind::kMotion: {
       MotionData motion;
       motion.LoadImage(path, data, size);
-      return RenderMotionSvg(BuildMotionPlot(motion, path), kPlotWidth, kPlotColumnPixels);
+      return RenderMotionSvg(BuildMotionPlot(motion, path), kPlotScale);
     }
     case PlotKind::kLed: {
       LedData led;
       if (led.LoadImage(path, data, size) < 0) FatalError("LED file '%s' holds invalid LED data.", path);
-      return RenderLedSvg(BuildLedTimeline(led, path), kPlotWidth, kPlotColumnPixels);
+      return RenderLedSvg(BuildLedTimeline(led, path), kPlotScale);
     }
     case PlotKind::kSound: {
       SoundPicture picture;

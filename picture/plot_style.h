@@ -7,11 +7,22 @@
 
 // Width of the data area of a picture in the plot command; the report draws smaller.
 constexpr int kPlotWidth = 960;
-constexpr int kReportPlotWidth = 560;
+constexpr int kReportPlotWidth = 360;
 // Long inputs are drawn in columns this wide: every pixel in a plot, coarser in the
 // report, whose page holds the pictures of every action.
 constexpr int kPlotColumnPixels = 1;
 constexpr int kReportColumnPixels = 8;
+
+// How a picture is drawn: the plot command's full detail, or the report's sketch,
+// small enough for a page of thousands of actions: integral coordinates, hover
+// texts per joint or LED row rather than per column, LED shades in a few steps.
+struct PictureScale {
+  int width;         // of the data area, in pixels
+  int columnPixels;  // a dense input is drawn in columns this wide
+  bool sketch;
+};
+constexpr PictureScale kPlotScale{kPlotWidth, kPlotColumnPixels, false};
+constexpr PictureScale kReportScale{kReportPlotWidth, kReportColumnPixels, true};
 
 // A motion frame lasts 3.75 LED ticks of the patterns the system makes (500000 us
 // per quarter note, 120 ticks per quarter note): 15.625 ms.

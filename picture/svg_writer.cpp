@@ -82,7 +82,7 @@ double PlotArea::Y(double value) const {
 SvgWriter::SvgWriter(int width, int height, std::string_view title) {
   out_ = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
          std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-         "\" font-family=\"DejaVu Sans, sans-serif\">\n";
+         "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\" fill=\"#222\">\n";
   Hover(title);
   Rect(0, 0, width, height, "#ffffff");
 }
@@ -121,6 +121,21 @@ void SvgWriter::Path(const std::string& d, std::string_view stroke, double width
   }
 }
 
+void SvgWriter::StrokeGroup(double width) {
+  out_ += "<g fill=\"none\" stroke-width=\"" + SvgNumber(width) + "\" stroke-linejoin=\"round\">\n";
+}
+
+void SvgWriter::Stroke(const std::string& d, std::string_view stroke, std::string_view hover) {
+  out_ += "<path d=\"" + d + "\" stroke=\"" + std::string(stroke) + "\"";
+  if (hover.empty()) {
+    out_ += "/>\n";
+  } else {
+    out_ += ">";
+    Hover(hover);
+    out_ += "</path>\n";
+  }
+}
+
 void SvgWriter::Circle(double x, double y, double r, std::string_view fill) {
   out_ += "<circle cx=\"" + SvgNumber(x) + "\" cy=\"" + SvgNumber(y) + "\" r=\"" + SvgNumber(r) +
           "\" fill=\"" + std::string(fill) + "\"/>\n";
@@ -128,9 +143,12 @@ void SvgWriter::Circle(double x, double y, double r, std::string_view fill) {
 
 void SvgWriter::Text(double x, double y, std::string_view text, int size, std::string_view anchor,
                      std::string_view fill) {
-  out_ += "<text x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" font-size=\"" + std::to_string(size) +
-          "\" text-anchor=\"" + std::string(anchor) + "\" fill=\"" + std::string(fill) + "\">" +
-          EscapeMarkup(text) + "</text>\n";
+  // The picture's own font size, anchor and colour go without saying.
+  out_ += "<text x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\"";
+  if (size != 11) out_ += " font-size=\"" + std::to_string(size) + "\"";
+  if (anchor != "start") out_ += " text-anchor=\"" + std::string(anchor) + "\"";
+  if (fill != "#222") out_ += " fill=\"" + std::string(fill) + "\"";
+  out_ += ">" + EscapeMarkup(text) + "</text>\n";
 }
 
 void SvgWriter::BeginGroup(std::string_view hover) {
@@ -146,16 +164,14 @@ void SvgWriter::Axes(const PlotArea& area, const std::vector<double>& xTicks,
                      const std::vector<std::string>& yLabels) {
   const double bottom = area.top + area.height;
   const double right = area.left + area.width;
-  for (size_t i = 0; i < xTicks.size(); ++i) {
-    const double x = area.X(xTicks[i]);
-    Line(x, area.top, x, bottom, "#e4e4e4");
-    if (i < xLabels.size()) Text(x, bottom + 16, xLabels[i], 11, "middle");
-  }
-  for (size_t i = 0; i < yTicks.size(); ++i) {
-    const double y = area.Y(yTicks[i]);
-    Line(area.left, y, right, y, "#e4e4e4");
-    if (i < yLabels.size()) Text(area.left - 6, y + 4, yLabels[i], 11, "end");
-  }
+  std::string grid;
+  for (double t : xTicks) grid += "M" + SvgNumber(area.X(t)) + " " + SvgNumber(area.top) + "V" + SvgNumber(bottom);
+  for (double t : yTicks) grid += "M" + SvgNumber(area.left) + " " + SvgNumber(area.Y(t)) + "H" + SvgNumber(right);
+  if (!grid.empty()) Path(grid, "#e4e4e4", 1);
+  for (size_t i = 0; i < xTicks.size() && i < xLabels.size(); ++i)
+    Text(area.X(xTicks[i]), bottom + 16, xLabels[i], 11, "middle");
+  for (size_t i = 0; i < yTicks.size() && i < yLabels.size(); ++i)
+    Text(area.left - 6, area.Y(yTicks[i]) + 4, yLabels[i], 11, "end");
   out_ += "<rect x=\"" + SvgNumber(area.left) + "\" y=\"" + SvgNumber(area.top) + "\" width=\"" +
           SvgNumber(area.width) + "\" height=\"" + SvgNumber(area.height) +
           "\" fill=\"none\" stroke=\"#888888\"/>\n";

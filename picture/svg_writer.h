@@ -38,6 +38,10 @@ class SvgWriter {
   void Line(double x1, double y1, double x2, double y2, std::string_view stroke, double width = 1);
   // An outline path ("M x y L x y ..."), not filled.
   void Path(const std::string& d, std::string_view stroke, double width, std::string_view hover = {});
+  // Outline paths that take their width from an enclosing StrokeGroup: the many
+  // curves of one picture say it once.
+  void StrokeGroup(double width);
+  void Stroke(const std::string& d, std::string_view stroke, std::string_view hover = {});
   void Circle(double x, double y, double r, std::string_view fill);
   void Text(double x, double y, std::string_view text, int size = 12, std::string_view anchor = "start",
             std::string_view fill = "#222");

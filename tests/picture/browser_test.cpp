@@ -55,7 +55,7 @@ TEST(Browser, MotionCurvesWhereTheAnglesAre) {
   MotionData motion;
   motion.LoadImage("m.mtn", file.data(), int32_t(file.size()));
   const MotionPlot plot = BuildMotionPlot(motion, "m.mtn");
-  const PlotArea area = MotionPlotArea(plot, kPlotWidth);
+  const PlotArea area = MotionPlotArea(plot, kPlotScale);
   const Pixels pixels = ShootPlot(dir, dir.File("m.mtn"), 1300, 500);
   ASSERT_FALSE(pixels.Empty());
   const struct {

@@ -58,7 +58,7 @@ TEST(LedPlot, RowsAndSpansFromTheEvents) {
       EXPECT_EQ(kRows[r].spans[s].value, timeline.rows[r].spans[s].value);
     }
   }
-  const std::string svg = RenderLedSvg(timeline, kPlotWidth, kPlotColumnPixels);
+  const std::string svg = RenderLedSvg(timeline, kPlotScale);
   EXPECT_NE(std::string::npos, svg.find("<title>ERS-220 LED pattern</title>"));
   EXPECT_NE(std::string::npos, svg.find("<title>220 Visor 1: 7, ticks 40 to 90 (166.7 to 375 ms)</title>"));
   EXPECT_NE(std::string::npos, svg.find("fill=\"" + LedShade(64) + "\"><title>LED 100: 64, ticks 10 to 60"));
@@ -75,7 +75,7 @@ TEST(LedPlot, LongestPatternStaysSmall) {
   image.endTick = kTicks;
   const LedTimeline timeline = TimelineOf(image);
   ASSERT_EQ(4u, timeline.rows.size());
-  const std::string svg = RenderLedSvg(timeline, kPlotWidth, kPlotColumnPixels);
+  const std::string svg = RenderLedSvg(timeline, kPlotScale);
   EXPECT_LT(svg.size(), size_t(3) << 20);
   // At most one rectangle per pixel column and row, each with its values on hover.
   EXPECT_LE(Count(svg, "<rect"), 4u * kPlotWidth + 2);

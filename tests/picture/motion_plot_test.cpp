@@ -58,7 +58,7 @@ TEST(MotionPlot, CurvesFollowTheJointList) {
   EXPECT_EQ(-90, plot.lowest);
   EXPECT_EQ(45, plot.highest);
 
-  const std::string svg = RenderMotionSvg(plot, kPlotWidth, kPlotColumnPixels);
+  const std::string svg = RenderMotionSvg(plot, kPlotScale);
   EXPECT_NE(std::string::npos, svg.find("<title>ERS-310 motion h_sit#sit_look</title>"));
   // Each keyframe's angles are on hover.
   EXPECT_NE(std::string::npos, svg.find("<title>keyframe 1, frame 10 (156.2 ms)\nHead Tilt2: -10&#176;\n"
@@ -76,13 +76,13 @@ TEST(MotionPlot, LongestMotionStaysSmall) {
     image.keyframes.push_back(row);
   }
   const MotionPlot plot = PlotOf(image);
-  const std::string svg = RenderMotionSvg(plot, kPlotWidth, kPlotColumnPixels);
+  const std::string svg = RenderMotionSvg(plot, kPlotScale);
   EXPECT_LT(svg.size(), size_t(3) << 20);
   // One hover strip per pixel column at most, each giving the range it covers.
   EXPECT_LE(Count(svg, "keyframes "), size_t(kPlotWidth) + 1);
   EXPECT_EQ(0u, Count(svg, "<circle"));
   // The first column: the keyframes the area maps onto its first pixel.
-  const PlotArea area = MotionPlotArea(plot, kPlotWidth);
+  const PlotArea area = MotionPlotArea(plot, kPlotScale);
   size_t last = 0;
   while (int(area.X(plot.frames[last + 1]) - area.left) == 0) ++last;
   ASSERT_GT(last, 0u);
