@@ -73,9 +73,9 @@ examples: configure
 	rm -rf examples
 	$(BUILD)/vortanex-examples examples
 
-# Times a complete build of generated actions against the machine's I/O floor.
+# Times a complete build of generated actions against the machine's I/O floor, and its report page.
 bench-build: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-bench-build
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool vortanex-bench-build
 	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)
 
 bench: build

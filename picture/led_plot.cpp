@@ -234,8 +234,7 @@ std::string RenderLedSvg(const LedTimeline& timeline, const PictureScale& scale)
   const std::string title =
       timeline.model != 0 ? Formatted("ERS-%d LED pattern", timeline.model) : std::string("LED pattern");
   SvgWriter svg(totalWidth, totalHeight, title);
-  svg.Text(kLeft, 22, title, 15);
-  svg.Text(kLeft + width, 22, timeline.source, 11, "end", "#666");
+  svg.Heading(kLeft, kLeft + width, title, timeline.source);
 
   std::vector<double> xTicks = AxisTicks(area.xLow, area.xHigh, std::max(2, width / 110));
   std::vector<std::string> xLabels;

@@ -108,8 +108,7 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
   const std::string title = (plot.model.empty() ? std::string("Motion ") : "ERS-" + plot.model + " motion ") +
                             plot.motionName;
   SvgWriter svg(totalWidth, totalHeight, title);
-  svg.Text(kLeft, 22, title, 15);
-  svg.Text(kLeft + width, 22, plot.source, 11, "end", "#666");
+  svg.Heading(kLeft, kLeft + width, title, plot.source);
 
   std::vector<double> xTicks = AxisTicks(area.xLow, area.xHigh, std::max(2, width / 110));
   std::vector<std::string> xLabels;

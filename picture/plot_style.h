@@ -11,7 +11,7 @@ constexpr int kReportPlotWidth = 360;
 // Long inputs are drawn in columns this wide: every pixel in a plot, coarser in the
 // report, whose page holds the pictures of every action.
 constexpr int kPlotColumnPixels = 1;
-constexpr int kReportColumnPixels = 8;
+constexpr int kReportColumnPixels = 10;
 
 // How a picture is drawn: the plot command's full detail, or the report's sketch,
 // small enough for a page of thousands of actions: integral coordinates, hover

@@ -108,8 +108,7 @@ std::string RenderSoundSvg(const SoundPicture& picture, int width) {
                                    : Formatted("MIDI sound: %zu notes, %s", picture.notes.size(),
                                                Milliseconds(picture.durationMs).c_str());
   SvgWriter svg(kLeft + width + kRight, totalHeight, title);
-  svg.Text(kLeft, 22, title, 15);
-  svg.Text(kLeft + width, 22, picture.source, 11, "end", "#666");
+  svg.Heading(kLeft, kLeft + width, title, picture.source);
 
   const PlotArea first = SoundPlotArea(picture, width, 0);
   std::vector<double> xTicks = AxisTicks(first.xLow, first.xHigh, std::max(2, width / 110));

@@ -151,6 +151,19 @@ void SvgWriter::Text(double x, double y, std::string_view text, int size, std::s
   out_ += ">" + EscapeMarkup(text) + "</text>\n";
 }
 
+void SvgWriter::Heading(double left, double right, std::string_view title, std::string_view source) {
+  constexpr double kTitleGlyph = 9.0, kSourceGlyph = 6.6, kGap = 12;  // DejaVu Sans at 15 and 11 px, about
+  constexpr double kBaseline = 22;
+  if (double(title.size()) * kTitleGlyph + double(source.size()) * kSourceGlyph + kGap <= right - left) {
+    Text(left, kBaseline, title, 15);
+    Text(right, kBaseline, source, 11, "end", "#666");
+    return;
+  }
+  out_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(kBaseline) + "\" font-size=\"15\">";
+  Hover(source);
+  out_ += EscapeMarkup(title) + "</text>\n";
+}
+
 void SvgWriter::BeginGroup(std::string_view hover) {
   out_ += "<g>";
   Hover(hover);

@@ -45,6 +45,9 @@ class SvgWriter {
   void Circle(double x, double y, double r, std::string_view fill);
   void Text(double x, double y, std::string_view text, int size = 12, std::string_view anchor = "start",
             std::string_view fill = "#222");
+  // The picture's title at `left` and the file or record it shows ending at
+  // `right`; where the two would overlap, the source shows on hover of the title.
+  void Heading(double left, double right, std::string_view title, std::string_view source);
   // A group whose members share the hover text; an empty text gives no <title>.
   void BeginGroup(std::string_view hover = {});
   void EndGroup();

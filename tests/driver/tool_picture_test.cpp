@@ -8,6 +8,7 @@
 #include "picture/build_report.h"
 #include "support/file_io.h"
 #include "tests/support/browser.h"
+#include "tests/support/generated_actions.h"
 #include "tests/support/led_builder.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/program_runs.h"
@@ -209,6 +210,37 @@ TEST(ToolReport, HostileActionNamesAndDamagedBuilds) {
   run = RunToolInProcess({"report", dir.Path(), "-o", dir.File("r2.html")});
   EXPECT_EQ(1, run.code);
   EXPECT_TRUE(Contains(run.output, "No index ERS-210.MWC, ERS-220.MWC or ERS-310.MWC")) << run.output;
+}
+
+// A page of thousands of actions must stay small: each action of realistic size
+// (a 500-keyframe motion of 15 joints, 2000 LED changes, a second of sound) adds
+// at most this much, and a record two actions share is drawn once.
+constexpr size_t kReportBytesPerAction = 15 * 1024;
+
+TEST(ToolReport, StaysSmallPerActionOfARealisticBuild) {
+  TempDir dir;
+  testing_support::MakeHostDir(dir.File("acts"));
+  testing_support::MakeHostDir(dir.File("out"));
+  constexpr int32_t kActions = 20;
+  testing_support::WriteGeneratedActions(dir.File("acts"), kActions);
+  std::string output;
+  ASSERT_FALSE(testing_support::RunCompilerInFolder(
+      "", "210 -REFDIR " + std::string(VORTANEX_SOURCE_DIR) + "/examples -OUTDIR " + dir.File("out") + " " +
+              dir.File("acts"),
+      &output))
+      << output;
+  ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("r.html")});
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string html = ReadHostFile(dir.File("r.html"));
+  std::vector<std::string> names = ListedActions(dir.File("out"));
+  ASSERT_GE(names.size(), size_t(kActions));
+  EXPECT_LE(html.size(), names.size() * kReportBytesPerAction) << html.size() / names.size() << " bytes per action";
+  // Act00009 and Act00019 repeat the action before: their motion, sound and LED
+  // pattern are shown by reference.
+  size_t references = 0;
+  for (size_t at = html.find("<use href=\"#r"); at != std::string::npos; at = html.find("<use href=\"#r", at + 1))
+    ++references;
+  EXPECT_EQ(6u, references);
 }
 
 }  // namespace
