@@ -8,6 +8,7 @@
 #include "catalogue/action_lists.h"
 #include "led/led_data.h"
 #include "motion/motion_data.h"
+#include "picture/build_report.h"
 #include "picture/led_plot.h"
 #include "picture/motion_plot.h"
 #include "picture/plot_style.h"
@@ -142,6 +143,72 @@ TEST(Browser, DemoReportsNameEveryAction) {
     }
     EXPECT_GT(names, 5);
   }
+}
+
+// The report draws a record two actions share once, in the first action's closed
+// <details>; the second shows it by reference, and must look the same.
+TEST(Browser, ReportShowsASharedPictureByReference) {
+  TempDir dir;
+  testing_support::MakeHostDir(dir.File("acts"));
+  testing_support::MakeHostDir(dir.File("out"));
+  testing_support::LedFileImage image;
+  image.events = {{63, 255, 0}, {63, 0, 600}};
+  image.endTick = 1200;
+  WriteHostFile(dir.File("acts/p.led"), testing_support::BuildLedFile(image));
+  for (const char* name : {"A", "B"})
+    WriteHostFile(dir.File("acts/") + name + ".UAC", std::string("ACTION ") + name + "\r\nLED p.led\r\n");
+  std::string output;
+  ASSERT_FALSE(testing_support::RunCompilerInFolder(
+      "", "210 -REFDIR " + std::string(VORTANEX_SOURCE_DIR) + "/examples -OUTDIR " + dir.File("out") + " " +
+              dir.File("acts"),
+      &output))
+      << output;
+  ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("report.html")});
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string html = testing_support::ReadHostFile(dir.File("report.html"));
+
+  // B's picture on top of a page, A's drawing hidden in its closed <details> below.
+  const size_t use = html.find("<use href=\"#");
+  ASSERT_NE(std::string::npos, use) << html;
+  const std::string id = html.substr(use + 12, html.find('"', use + 12) - use - 12);
+  const size_t drawn = html.find("<g id=\"" + id + "\">");
+  ASSERT_NE(std::string::npos, drawn);
+  auto svgAround = [&](size_t at) {
+    const size_t from = html.rfind("<svg", at);
+    return html.substr(from, html.find("</svg>", at) + 6 - from);
+  };
+  WriteHostFile(dir.File("page.html"), "<!DOCTYPE html><html><body style=\"margin:0\">" + svgAround(use) +
+                                           "<details><summary>A</summary>" + svgAround(drawn) +
+                                           "</details></body></html>");
+  Pixels pixels;
+  std::string log;
+  ASSERT_TRUE(testing_support::Screenshot(dir.File("page.html"), 700, 300, pixels, log)) << log;
+
+  testing_support::ResetProgramState();
+  const BuildReport report = GatherBuildReport(dir.File("out").c_str(), nullptr);
+  testing_support::ResetProgramState();
+  const ReportRecord* shared = nullptr;
+  for (const ReportRecord& record : report.records) {
+    if (record.users == std::vector<std::string>{"A", "B"}) shared = &record;
+  }
+  ASSERT_NE(nullptr, shared);
+  ASSERT_EQ(ReportRecord::Picture::kLed, shared->picture);
+  const LedTimeline& timeline = shared->led;
+  ASSERT_EQ(1u, timeline.rows.size());
+  const PlotArea area = LedPlotArea(timeline, kReportPlotWidth);
+  const int middle = int(area.Y(0.5));
+  const struct {
+    const char* what;
+    int32_t tick;
+    uint32_t colour;
+  } kChecks[] = {{"lit", 300, Rgb(LedShade(255))}, {"dark", 900, 0xFFFFFF}};
+  for (const auto& c : kChecks) {
+    SCOPED_TRACE(c.what);
+    const int x = int(area.X(c.tick));
+    EXPECT_TRUE(NearColour(c.colour, pixels.At(x, middle), 12)) << std::hex << pixels.At(x, middle);
+  }
+  EXPECT_TRUE(NearColour(0xCC0000, pixels.At(int(area.X(1200)), int(area.top + 4)), 40))
+      << std::hex << pixels.At(int(area.X(1200)), int(area.top + 4));
 }
 
 }  // namespace
