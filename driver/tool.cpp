@@ -48,15 +48,23 @@ const ToolCommand kCommands[] = {
      "      also after any error or warning",
      RunActionCommand},
     {"extract", "[--refdir DIR] BUILD_DIR OUT_DIR", kExtractHelp, RunExtractCommand},
+    {"plot", "FILE [-o OUT.svg]",
+     "draws a motion, LED or sound file as an SVG picture (default: FILE.svg beside\n"
+     "      it; -o - writes to standard output)",
+     RunPlotCommand},
+    {"report", "[--refdir DIR] BUILD_DIR [-o report.html]",
+     "writes one HTML page showing a build: totals, every action with its index\n"
+     "      entries and records, and its pictures",
+     RunReportCommand},
 };
 
 bool IsHelpArgument(const char* argument) {
   return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
 }
 
-// The options of convert and edit that take the next argument as their value.
+// The options that take the next argument as their value.
 bool TakesValue(const char* argument) {
-  for (const char* option : {"--from", "--to", "--model", "--refdir", "-e", "-f"}) {
+  for (const char* option : {"--from", "--to", "--model", "--refdir", "-e", "-f", "-o"}) {
     if (strcmp(argument, option) == 0) return true;
   }
   return false;

@@ -74,3 +74,6 @@ int RunActionCommand(int argc, const char* const* argv);
 
 // extract (driver/tool_extract.cpp): takes a build apart into an action folder.
 int RunExtractCommand(int argc, const char* const* argv);
+// plot and report (driver/tool_picture.cpp): pictures of files and of a whole build.
+int RunPlotCommand(int argc, const char* const* argv);
+int RunReportCommand(int argc, const char* const* argv);

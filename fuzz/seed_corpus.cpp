@@ -20,6 +20,7 @@
 #include "support/bytes.h"
 #include "support/file_io.h"
 #include "tests/support/motion_builder.h"
+#include "tests/support/sound_builder.h"
 #include "tests/support/zip_builder.h"
 
 namespace {
@@ -233,7 +234,7 @@ void DefaultFileSeeds() {
 }
 
 // PCM sounds: one with a chunk before "fmt " and an odd-sized one.
-void SoundSeeds() {
+void SoundInfoSeeds() {
   auto wave = [](bool listFirst, uint32_t dataBytes) {
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
     PutU32LE(out, 0);  // RIFF size, not read
@@ -260,6 +261,18 @@ void SoundSeeds() {
   WriteSeed("sound_info", "list_odd.wav", wave(true, 7));
 }
 
+// Sounds as the pictures read them: stereo and 8-bit waves, a tune with a tempo.
+void SoundContentSeeds() {
+  using testing_support::MidiEvent;
+  WriteSeed("sound_content", "stereo.wav", testing_support::BuildWave({1, 2, 8000, 16, {0, 1, -2, 3}, true}));
+  WriteSeed("sound_content", "byte.wav", testing_support::BuildWave({1, 1, 8000, 8, {0, 128, 255}}));
+  WriteSeed("sound_content", "tune.mid",
+            testing_support::BuildMidi(1, 120,
+                                       {{{0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}},
+                                        {{0, {0x90, 60, 100}}, {120, {64, 90}}, {120, {0x80, 60, 0}},
+                                         {0, {0xF0, 1, 0xF7}}, {0, {0xC0, 3}}, {60, {0x90, 64, 0}}}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,6 +292,7 @@ int main(int argc, char** argv) {
   ScriptSeeds();
   LedScriptSeeds();
   DefaultFileSeeds();
-  SoundSeeds();
+  SoundInfoSeeds();
+  SoundContentSeeds();
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the compiler on the bundled examples for each model into demo-out/<model>,
-# then shows the files each build wrote with their record counts.
+# then shows the files each build wrote with their record counts and writes each
+# build's report page.
 set -e
 program=${1:-build/vortanex}
 tool=${2:-build/vortanex-tool}
@@ -36,4 +37,6 @@ for model in 210 220 310; do
     esac
     printf '  %-13s %7s  %s\n' "$file" "$bytes" "$what"
   done
+  # One page showing the whole build, pictures included.
+  "$tool" report --refdir examples -o "$dir/report.html" "$dir"
 done

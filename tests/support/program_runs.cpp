@@ -66,6 +66,13 @@ bool RunCompilerInFolder(const std::string& folder, const std::string& arguments
   return ended;
 }
 
+bool BuildExamples(int model, const std::string& out, std::string* output) {
+  const std::string examples = std::string(VORTANEX_SOURCE_DIR) + "/examples";
+  return !RunCompilerInFolder("", std::to_string(model) + " -REFDIR " + examples + " -OUTDIR " + out + " " +
+                                      examples + "/actions",
+                              output);
+}
+
 namespace {
 
 // Standard error captured for its lifetime; released on every way out, so that a

@@ -16,6 +16,10 @@ void ResetProgramState();
 // Its output goes to `output`. True when the run ended as a failing program does.
 bool RunCompilerInFolder(const std::string& folder, const std::string& arguments, std::string* output);
 
+// Builds the bundled examples for `model` into the folder `out` (which must exist)
+// as the demo does, in this process; false with the messages when the build fails.
+bool BuildExamples(int model, const std::string& out, std::string* output);
+
 // What a run of the inspection tool left: the exit code the program would have
 // ended with (1 for a fatal end) and everything it printed, error output included.
 struct ToolRun {
