@@ -126,21 +126,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const std::string tool = (fs::path(compiler).parent_path() / "vortanex-tool").string();
   const std::string extractLog = (work / "extract.log").string();
-  const char* extractArgs[] = {tool.c_str(), "extract", "--refdir", ".", "out", "taken", nullptr};
-  posix_spawn_file_actions_t extractActions;
-  posix_spawn_file_actions_init(&extractActions);
-  posix_spawn_file_actions_addopen(&extractActions, 1, extractLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  struct rusage extractUsage {};
   start = std::chrono::steady_clock::now();
-  if (posix_spawn(&pid, tool.c_str(), &extractActions, nullptr, const_cast<char**>(extractArgs), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", tool.c_str());
-    return 1;
-  }
-  waitpid(pid, &status, 0);
+  if (!Run({tool, "extract", "--refdir", ".", "out", "taken"}, extractLog, extractUsage)) return 1;
   const double extractSeconds = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the extract failed; see %s\n", extractLog.c_str());
-    return 1;
-  }
 
   // The floor: read every input whole and write files of the outputs' sizes.
   start = std::chrono::steady_clock::now();
@@ -155,7 +144,6 @@ int main(int argc, char** argv) {
   // The build's report page, as a user writes it with the tool beside the compiler.
   std::printf("Writing the report...\n");
   std::fflush(stdout);
-  const std::string tool = (fs::path(compiler).parent_path() / "vortanex-tool").string();
   struct rusage reportUsage {};
   start = std::chrono::steady_clock::now();
   if (!Run({tool, "report", "out", "-o", "report.html"}, (work / "report.log").string(), reportUsage)) return 1;
