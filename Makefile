@@ -19,8 +19,8 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
-        fuzz fuzz-seeds demo examples bench bench-build clean windows windows-configure \
-        test-windows install uninstall deb test-install
+        fuzz fuzz-seeds demo pictures examples bench bench-build clean windows windows-configure \
+        test-windows install uninstall deb test-install docs
 
 all: build
 
@@ -100,13 +100,24 @@ fuzz-seeds: fuzz-build
 demo: programs
 	@sh tools/demo.sh $(BUILD)/vortanex $(BUILD)/vortanex-tool
 
+# The README's pictures in docs/, shot from the demo's output in headless Chromium.
+pictures: demo
+	@sh tools/pictures.sh $(BUILD)/vortanex-tool
+
 # Writes examples/ again from the generator (a test checks they are up to date).
 examples: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex-examples
 	rm -rf examples
 	$(BUILD)/vortanex-examples examples
 
-# Times a complete build of generated actions against the machine's I/O floor.
+# Writes the script reference docs/scripts.md from the program's tables (a test
+# checks it is up to date).
+docs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vortanex-docs
+	mkdir -p docs
+	$(BUILD)/vortanex-docs docs/scripts.md
+
+# Times a complete build of generated actions against the machine's I/O floor, and its report page.
 bench-build: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool vortanex-bench-build
 	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)

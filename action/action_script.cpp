@@ -96,6 +96,15 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
   const ElementOrigin base = origin;
   action.name.clear();
   int32_t offset = 0;
+  // Windows editors put a byte-order mark in front; UTF-8 reads as it is without
+  // it, UTF-16 not at all.
+  if (text != nullptr && size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) offset = 3;
+  if (text != nullptr && size >= 2 &&
+      ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF))) {
+    state.lineNumber = 1;
+    ScriptError(state, "Script saved as UTF-16 text.  Save it as ANSI or UTF-8 text.");
+    return false;
+  }
   std::string keyword;
   // One buffer per kind of word, empty once per script: a statement that gives
   // no word uses the word its kind had last.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_inputs.h"
 #include "led/led_data.h"
 #include "led/led_timeline.h"
 #include "support/build_options.h"
@@ -20,8 +21,10 @@ void SetTarget(int32_t model) {
   BuildOptions.platformName = std::to_string(model);
 }
 
+}  // namespace
+
 // Every LED of the model's table switches between brightnesses at its own pace.
-std::vector<uint8_t> LargestImage(int32_t model, int32_t phase) {
+std::vector<uint8_t> LargestLedImage(int32_t model, int32_t phase) {
   SetTarget(model);
   LedData led;
   led.MakeEmpty();
@@ -37,8 +40,11 @@ std::vector<uint8_t> LargestImage(int32_t model, int32_t phase) {
   return image;
 }
 
+namespace {
+
+
 void BM_LoadLed(benchmark::State& state) {
-  std::vector<uint8_t> image = LargestImage(220, 0);
+  std::vector<uint8_t> image = LargestLedImage(220, 0);
   for (auto _ : state) {
     LedData led;
     benchmark::DoNotOptimize(led.LoadImage("bench", image.data(), int32_t(image.size())));
@@ -50,7 +56,7 @@ BENCHMARK(BM_LoadLed)->Unit(benchmark::kMillisecond);
 void BM_ConvertLed(benchmark::State& state) {
   int32_t source = int32_t(state.range(0));
   int32_t target = int32_t(state.range(1));
-  std::vector<uint8_t> image = LargestImage(source, 0);
+  std::vector<uint8_t> image = LargestLedImage(source, 0);
   std::string sourceText = std::to_string(source);
   SetTarget(target);
   for (auto _ : state) {
@@ -67,7 +73,7 @@ BENCHMARK(BM_ConvertLed)
     ->Unit(benchmark::kMillisecond);
 
 void BM_NormalizeLed(benchmark::State& state) {
-  std::vector<uint8_t> image = LargestImage(220, 0);
+  std::vector<uint8_t> image = LargestLedImage(220, 0);
   for (auto _ : state) {
     state.PauseTiming();
     LedData led;
@@ -81,8 +87,8 @@ BENCHMARK(BM_NormalizeLed)->Unit(benchmark::kMillisecond);
 
 // Two long patterns of the same model folded into one, as the ERS-310 build does.
 void BM_MergeLed(benchmark::State& state) {
-  std::vector<uint8_t> keeperImage = LargestImage(310, 0);
-  std::vector<uint8_t> otherImage = LargestImage(310, 3);
+  std::vector<uint8_t> keeperImage = LargestLedImage(310, 0);
+  std::vector<uint8_t> otherImage = LargestLedImage(310, 3);
   for (auto _ : state) {
     state.PauseTiming();
     LedData keeper;

@@ -4,8 +4,21 @@
 
 #include <vector>
 
+#include "bench/bench_inputs.h"
 #include "motion/motion_data.h"
 #include "support/build_options.h"
+
+namespace {
+void FillLargestMotion(MotionData& motion);
+}  // namespace
+
+std::vector<uint8_t> LargestMotionImage() {
+  MotionData motion;
+  FillLargestMotion(motion);
+  std::vector<uint8_t> image;
+  motion.write(image);
+  return image;
+}
 
 namespace {
 
@@ -28,16 +41,9 @@ void FillLargestMotion(MotionData& motion) {
   }
 }
 
-std::vector<uint8_t> LargestImage() {
-  MotionData motion;
-  FillLargestMotion(motion);
-  std::vector<uint8_t> image;
-  motion.write(image);
-  return image;
-}
 
 void BM_LoadMotion(benchmark::State& state) {
-  std::vector<uint8_t> image = LargestImage();
+  std::vector<uint8_t> image = LargestMotionImage();
   for (auto _ : state) {
     MotionData motion;
     benchmark::DoNotOptimize(motion.LoadImage("bench", image.data(), int32_t(image.size())));

@@ -13,6 +13,7 @@
 #include "element/action_def.h"
 #include "index/link_action.h"
 #include "led/led_action_convert.h"
+#include "motion/motion_data.h"
 #include "support/build_options.h"
 #include "support/file_io.h"
 #include "support/messages.h"
@@ -31,6 +32,23 @@ void RunningCounter::Erase() {
 }
 
 namespace {
+
+// A motion the target cannot play is dropped with the warning the build gives when
+// it converts loaded actions, so neither way loses a motion without a word.
+void ConvertLoadedAction(const char* name, const char* sourceModel, PendingAction& action) {
+  std::vector<std::pair<const MotionData*, std::string>> before;
+  for (int32_t i = 0; i < action.motions.count; ++i)
+    before.emplace_back(action.motions.Get(i), action.motions.Get(i)->motionName);
+  ConvertActionElements(name, sourceModel, action.motions, action.sounds, action.leds);
+  for (const auto& [motion, motionName] : before) {
+    bool kept = false;
+    for (int32_t i = 0; i < action.motions.count; ++i) kept = kept || action.motions.Get(i) == motion;
+    if (!kept)
+      ShowMessage("Warning!  Motion chunk '%s' cannot be converted to %s platform.  Dropped.\n",
+                  motionName.c_str(), BuildOptions.platformName.c_str());
+  }
+}
+
 
 // Names of the ordinary files matching the pattern, in listing order.
 void AddMatchingFiles(const std::string& pattern, std::vector<std::string>& names) {
@@ -105,8 +123,7 @@ void LoadActionDirectory(std::string& dir, const char* targetModel, const char* 
     counter.Update(int32_t(i), 16);
     PendingAction action;
     LoadActionFile("", name, dir.c_str(), action);
-    if (converting)
-      ConvertActionElements(name, sourceModel, action.motions, action.sounds, action.leds);
+    if (converting) ConvertLoadedAction(name, sourceModel, action);
 
     std::string folder = StripTrailingBackslash(DirectoryPart(JoinPath(dir.c_str(), name)));
     std::string place = folder.empty() ? std::string("current directory") : "\"" + folder + "\"";

@@ -288,11 +288,16 @@ void ReadRequiredActions(const char* member) {
   uint8_t* data = nullptr;
   int32_t size = 0;
   RefPackage.ReadRequiredMember(member, &data, &size);
+  struct Release {
+    uint8_t* data;
+    ~Release() { std::free(data); }
+  } release{data};
+  ReadRequiredActionsImage(data, size);
+}
+
+void ReadRequiredActionsImage(const uint8_t* data, int32_t size) {
   int32_t lines = CountTextLines(data, size);
-  if (lines < 1 || lines > kMaxListLines) {
-    std::free(data);
-    FatalError("Invalid number of required actions.");
-  }
+  if (lines < 1 || lines > kMaxListLines) FatalError("Invalid number of required actions.");
   RequiredActions.Reset(lines + kListGrowth);
 
   const char* text = reinterpret_cast<const char*>(data);
@@ -326,7 +331,6 @@ void ReadRequiredActions(const char* member) {
     int32_t number = BuiltinActions != nullptr ? BuiltinActions->NumberOf(first) : -1;
     RequiredActions.SetNumber(line.c_str(), number);
   }
-  std::free(data);
 }
 
 void ResetActionLists() {

@@ -84,6 +84,8 @@ void ReadActionListImage(ActionNameList& list, const char* member, const uint8_t
 int32_t LookupActionNumber(const char* member, const char* name);
 // Fills RequiredActions from the member; any failure ends the run.
 void ReadRequiredActions(const char* member);
+// The same from the list's bytes.
+void ReadRequiredActionsImage(const uint8_t* data, int32_t size);
 
 // Empties the lists and the cache and drops BuiltinActions, for tests.
 void ResetActionLists();

@@ -238,7 +238,7 @@ void ReadDefaultFile(std::string& dir) {
 
 void RunStartup(int argc, const char* const* argv) {
   FindProgramDirectory(argc > 0 ? argv[0] : "");
-  ShowBanner("VORTANEX", "Kestrix Action Compiler", "2.01b");
+  ShowBanner("VORTANEX", kProgramTitle, kProgramVersion);
   if (argc < 2) {
     ShowUsage();
     ExitFailure();

@@ -9,6 +9,10 @@
 
 extern const OptionEntry kOptionTable[];
 
+// The program's title and version, shown in the banner and by the tool's --version.
+constexpr const char* kProgramTitle = "Kestrix Action Compiler";
+constexpr const char* kProgramVersion = "2.01b";
+
 bool IsPlatformName(const char* text);
 void FindProgramDirectory(const char* programPath);
 void ShowBanner(const char* command, const char* title, const char* version);

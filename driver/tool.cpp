@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "driver/command_line.h"
 #include "driver/tool_archive.h"
 #include "driver/tool_index.h"
 #include "driver/tool_edit.h"
@@ -18,8 +20,14 @@ int RunHelp(int argc, const char* const* argv);
 int RunDump(int argc, const char* const* argv);
 
 const ToolCommand kCommands[] = {
-    {"help", "[COMMAND]", "lists the commands, or shows how to call one", RunHelp},
-    {"dump", "FILE", "shows the content of an archive, index, list, motion or LED file", RunDump},
+    {"help", "[COMMAND | script | joints MODEL | leds MODEL | errors]",
+     "lists the commands or shows how to call one; the topics print the script\n"
+     "      reference: statements, joint options, LED options, script errors",
+     RunHelp},
+    {"dump", "FILE",
+     "shows the content of any file a build reads or writes: archive, index, list,\n"
+     "      motion, LED pattern, action record or script, album, WAV or MIDI sound",
+     RunDump},
     {"cat", "PACKAGE MEMBER | ARCHIVE RECORD",
      "writes one member of a reference package, or one record of an ODA archive,\n"
      "      to standard output",
@@ -34,20 +42,29 @@ const ToolCommand kCommands[] = {
      "      writes it to OUT; further motions (MTN_SERVOTYPE) go beside it with -2,\n"
      "      -3, ... before OUT's extension",
      RunEditCommand},
-    {"action", "--model MODEL [--refdir DIR] FILE",
-     "loads one action file (record or script) as the build does and lists its\n"
-     "      name and elements; exit code 1 where the build would stop",
+    {"action", "--model MODEL [--refdir DIR] [--strict] FILE...",
+     "loads action files (records or scripts) as the build does and lists their\n"
+     "      names and elements; exit code 1 where the build would stop, with --strict\n"
+     "      also after any error or warning",
      RunActionCommand},
     {"extract", "[--refdir DIR] BUILD_DIR OUT_DIR", kExtractHelp, RunExtractCommand},
+    {"plot", "FILE [-o OUT.svg]",
+     "draws a motion, LED or sound file as an SVG picture (default: FILE.svg beside\n"
+     "      it; -o - writes to standard output)",
+     RunPlotCommand},
+    {"report", "[--refdir DIR] BUILD_DIR [-o report.html]",
+     "writes one HTML page showing a build: totals, every action with its index\n"
+     "      entries and records, and its pictures",
+     RunReportCommand},
 };
 
 bool IsHelpArgument(const char* argument) {
   return strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0;
 }
 
-// The options of convert and edit that take the next argument as their value.
+// The options that take the next argument as their value.
 bool TakesValue(const char* argument) {
-  for (const char* option : {"--from", "--to", "--model", "--refdir", "-e", "-f"}) {
+  for (const char* option : {"--from", "--to", "--model", "--refdir", "-e", "-f", "-o"}) {
     if (strcmp(argument, option) == 0) return true;
   }
   return false;
@@ -75,28 +92,34 @@ const DumpFormat kDumpFormats[] = {
      }},
     {"MWC index", IsMwcImage, DumpMwcIndex},
     {"MWC text index", IsMwcTextImage, DumpMwcText},
-    // Last: the loosest test of the text kinds.
+    {"action record", IsActionRecordData, DumpActionFile},
+    {"album", IsAlbumData, DumpAlbumFile},
+    {"WAV sound", IsWaveData, DumpWaveFile},
+    // Then the text kinds, loosest test last.
     {"action list", IsActionListImage, DumpActionList},
+    {"action script", IsScriptData, DumpActionFile},
+    {"required action list", IsRequiredListData, DumpRequiredList},
 };
 
 int RunDump(int argc, const char* const* argv) {
-  if (argc != 2) {
-    printf("Usage: vortanex-tool dump FILE\n");
-    return 1;
-  }
+  if (argc != 2) return ShowToolError("Usage: vortanex-tool dump FILE\n");
   FileBlock file;
   ReadToolInput(argv[1], file);
+  if (IsMidiSoundFile(argv[1], file.data, file.size)) return DumpMidiFile(argv[1], file.data, file.size);
   for (const DumpFormat& format : kDumpFormats) {
     if (format.detect(file.data, file.size)) return format.dump(argv[1], file.data, file.size);
   }
-  FatalError("File '%s' is of no kind this tool can dump.", argv[1]);
+  std::string kinds;
+  for (const DumpFormat& format : kDumpFormats) kinds += std::string(kinds.empty() ? "" : ", ") + format.name;
+  FatalError("File '%s' is of no kind this tool can dump (%s).", argv[1], kinds.c_str());
 }
 
 int RunHelp(int argc, const char* const* argv) {
+  if (argc >= 2 && IsHelpTopic(argv[1])) return ShowHelpTopic(argc - 1, argv + 1);
   if (argc >= 2) {
     const ToolCommand* command = FindCommand(argv[1]);
     if (command == nullptr) {
-      printf("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
+      ShowMessage("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
       return 1;
     }
     ShowCommandHelp(*command);
@@ -106,6 +129,7 @@ int RunHelp(int argc, const char* const* argv) {
   for (const ToolCommand& command : kCommands)
     printf("  %s%s%s\n      %s\n", command.name, command.usage[0] ? " " : "", command.usage,
            command.summary);
+  printf("  --version\n      prints the version\n");
   return 0;
 }
 
@@ -113,10 +137,34 @@ int RunHelp(int argc, const char* const* argv) {
 
 void ReadToolInput(const char* path, FileBlock& block) { ReadRequiredFile(path, block); }
 
+int ShowToolError(const char* text) {
+  // A message holds at most 255 characters; usage texts are longer.
+  for (size_t at = 0, length = strlen(text); at < length; at += 200)
+    ShowMessage("%.200s", text + at);
+  return 1;
+}
+
+const char* ToolModelName(const char* value) {
+  for (const char* model : {"210", "220", "310"}) {
+    if (SameText(value, model) || SameText(value, FormatText("ERS-%s", model))) return model;
+  }
+  return nullptr;
+}
+
 int RunTool(int argc, const char* const* argv) {
+  // Standard output carries what the user asked for, so a redirect never takes in a
+  // message; restored on every way out for the callers that run the tool in-process.
+  struct MessagesToStandardError {
+    MessageStream previous = SetMessageStream(MessageStream::kStandardError);
+    ~MessagesToStandardError() { SetMessageStream(previous); }
+  } messages;
   if (argc < 2) {
     RunHelp(0, nullptr);
     return 1;
+  }
+  if (strcmp(argv[1], "--version") == 0) {
+    printf("vortanex-tool (%s) %s\n", kProgramTitle, kProgramVersion);
+    return 0;
   }
   if (IsHelpArgument(argv[1])) return RunHelp(argc - 1, argv + 1);
   const ToolCommand* command = FindCommand(argv[1]);
@@ -132,6 +180,6 @@ int RunTool(int argc, const char* const* argv) {
     }
     return command->run(argc - 1, argv + 1);
   }
-  printf("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
+  ShowMessage("Unknown command '%s'; 'vortanex-tool help' lists the commands.\n", argv[1]);
   return 1;
 }

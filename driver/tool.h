@@ -39,6 +39,33 @@ struct FileBlock;
 // Reads a file named on the tool's command line; a failure ends the run with its message.
 void ReadToolInput(const char* path, FileBlock& block);
 
+// Prints a text of any length on the message stream (standard error in the tool);
+// returns 1, the exit code of a usage error.
+int ShowToolError(const char* text);
+// The model a --model, --from or --to value names: "210", "220" or "310" for those
+// numbers and for ERS-210, ERS-220 and ERS-310 (case ignored); null for anything else.
+const char* ToolModelName(const char* value);
+
+// help script, joints MODEL, leds MODEL, errors (driver/tool_help.cpp); argv[0] is
+// the topic.
+bool IsHelpTopic(const char* word);
+int ShowHelpTopic(int argc, const char* const* argv);
+
+// dump of action records and scripts (driver/tool_action.cpp), albums, WAV sounds
+// and ACTION.REQ (driver/tool_files.cpp).
+bool IsActionRecordData(const uint8_t* data, int32_t size);
+bool IsScriptData(const uint8_t* data, int32_t size);
+int DumpActionFile(const char* path, const uint8_t* data, int32_t size);
+bool IsAlbumData(const uint8_t* data, int32_t size);
+int DumpAlbumFile(const char* path, const uint8_t* data, int32_t size);
+bool IsWaveData(const uint8_t* data, int32_t size);
+int DumpWaveFile(const char* path, const uint8_t* data, int32_t size);
+// A MIDI file named *.MID is a sound; other MIDI files are LED patterns.
+bool IsMidiSoundFile(const char* path, const uint8_t* data, int32_t size);
+int DumpMidiFile(const char* path, const uint8_t* data, int32_t size);
+bool IsRequiredListData(const uint8_t* data, int32_t size);
+int DumpRequiredList(const char* path, const uint8_t* data, int32_t size);
+
 // Runs the tool; returns the exit code.
 int RunTool(int argc, const char* const* argv);
 
@@ -47,3 +74,6 @@ int RunActionCommand(int argc, const char* const* argv);
 
 // extract (driver/tool_extract.cpp): takes a build apart into an action folder.
 int RunExtractCommand(int argc, const char* const* argv);
+// plot and report (driver/tool_picture.cpp): pictures of files and of a whole build.
+int RunPlotCommand(int argc, const char* const* argv);
+int RunReportCommand(int argc, const char* const* argv);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "action/action_file.h"
 #include "action/action_import.h"
@@ -24,14 +25,16 @@
 namespace {
 
 int ShowActionUsage() {
-  printf(
-      "Usage: vortanex-tool action --model MODEL [--refdir DIR] FILE\n"
-      "  Loads FILE (an OACT or OATN record, or a script) for the model MODEL (210,\n"
-      "  220 or 310) and prints the build's messages, then name=NAME and one line per\n"
-      "  element: motion<TAB>NAME<TAB>KEYFRAMES, sound<TAB>WAVE|MIDI<TAB>START,\n"
-      "  led<TAB>EVENTS<TAB>END_TICK. KORBAS is looked for as the compiler does, and\n"
-      "  only when the file takes a built-in action (FROM MODEL without a file).\n");
-  return 1;
+  return ShowToolError(
+      "Usage: vortanex-tool action --model MODEL [--refdir DIR] [--strict] FILE...\n"
+      "  Loads each FILE (an OACT or OATN record, or a script) for the model MODEL (210,\n"
+      "  220 or 310, or ERS-210 and so on) and prints the build's messages on standard\n"
+      "  error, then on standard output name=NAME and one line per element:\n"
+      "  motion<TAB>NAME<TAB>KEYFRAMES, sound<TAB>WAVE|MIDI<TAB>START,\n"
+      "  led<TAB>EVENTS<TAB>END_TICK; with several files, file=FILE before each.\n"
+      "  KORBAS is looked for as the compiler does, and only when a file takes a\n"
+      "  built-in action (FROM MODEL without a file). With --strict the exit code is 1\n"
+      "  when any file gave an error or a warning.\n");
 }
 
 // Only FROM of a built-in action needs the package, and it asks for the action's
@@ -41,34 +44,8 @@ int32_t LookupNumberInPackage(const char* member, const char* name) {
   return LookupActionNumber(member, name);
 }
 
-}  // namespace
-
-int RunActionCommand(int argc, const char* const* argv) {
-  std::string model;
-  std::string refDir;
-  std::string file;
-  for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
-    if (strcmp(argument, "--model") == 0 || strcmp(argument, "--refdir") == 0) {
-      if (i + 1 >= argc) return ShowActionUsage();
-      (strcmp(argument, "--model") == 0 ? model : refDir) = argv[++i];
-    } else if (argument[0] == '-' && argument[1] != '\0') {
-      return ShowActionUsage();
-    } else if (file.empty()) {
-      file = argument;
-    } else {
-      return ShowActionUsage();
-    }
-  }
-  if (file.empty() || model.empty()) return ShowActionUsage();
-  if (!IsPlatformName(model.c_str())) {
-    ExitWithMessage("Expecting valid platform number (%s)\n", "210, 220, or 310");
-  }
-  BuildOptions.platformName = model;
-  BuildOptions.platformNumber = std::atoi(model.c_str());
-  BuildOptions.refDir = refDir;
-  LookupBuiltinNumber = LookupNumberInPackage;
-
+// Loads one file as a user action and lists it.
+void ShowAction(std::string file) {
   ToBackslashes(file);
   // The copies matter: both helpers answer in static buffers.
   std::string directory = DirectoryPart(file.c_str());
@@ -92,5 +69,51 @@ int RunActionCommand(int argc, const char* const* argv) {
     printf("led\t%zu\t%d\n", ListLedEvents(*led).size(), led->EndTick());
   }
   fflush(stdout);
+}
+
+}  // namespace
+
+int DumpActionFile(const char* path, const uint8_t*, int32_t) {
+  // Loaded by its path as the build loads it, elements beside it; FROM of a
+  // built-in action needs the package and a model, which `action` takes.
+  ShowAction(path);
   return 0;
+}
+
+int RunActionCommand(int argc, const char* const* argv) {
+  std::string model;
+  std::string refDir;
+  std::vector<std::string> files;
+  bool strict = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (strcmp(argument, "--model") == 0 || strcmp(argument, "--refdir") == 0) {
+      if (i + 1 >= argc) return ShowActionUsage();
+      (strcmp(argument, "--model") == 0 ? model : refDir) = argv[++i];
+    } else if (strcmp(argument, "--strict") == 0) {
+      strict = true;
+    } else if (argument[0] == '-' && argument[1] != '\0') {
+      return ShowActionUsage();
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.empty() || model.empty()) return ShowActionUsage();
+  if (ToolModelName(model.c_str()) == nullptr) {
+    ExitWithMessage("Expecting valid platform number (%s)\n", "210, 220, or 310");
+  }
+  model = ToolModelName(model.c_str());
+  BuildOptions.platformName = model;
+  BuildOptions.platformNumber = std::atoi(model.c_str());
+  BuildOptions.refDir = refDir;
+  LookupBuiltinNumber = LookupNumberInPackage;
+
+  // Loading a file the build takes as it is prints nothing: every message is an
+  // error or a warning.
+  const int64_t messagesBefore = MessagesShown();
+  for (const std::string& file : files) {
+    if (files.size() > 1) printf("file=%s\n", file.c_str());
+    ShowAction(file);
+  }
+  return strict && MessagesShown() != messagesBefore ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/oda_archive.h"
+#include "driver/tool.h"
 #include "refpkg/ref_package.h"
 #include "support/file_io.h"
 #include "support/messages.h"
@@ -37,8 +38,7 @@ int WriteOut(const uint8_t* data, size_t size) {
 
 int RunCat(int argc, const char* const* argv) {
   if (argc != 3) {
-    printf("Usage: vortanex-tool cat PACKAGE MEMBER\n       vortanex-tool cat ARCHIVE RECORD\n");
-    return 1;
+    return ShowToolError("Usage: vortanex-tool cat PACKAGE MEMBER\n       vortanex-tool cat ARCHIVE RECORD\n");
   }
   // An ODA archive gives its records as a package gives its members.
   FileBlock archiveFile;
@@ -59,13 +59,17 @@ int RunCat(int argc, const char* const* argv) {
 
 int RunList(int argc, const char* const* argv) {
   if (argc != 2 && argc != 3) {
-    printf("Usage: vortanex-tool list PACKAGE [PATTERN]\n");
-    return 1;
+    return ShowToolError("Usage: vortanex-tool list PACKAGE [PATTERN]\n");
   }
   OpenPackage(argv[1]);
   std::vector<std::string> names;
-  if (RefPackage.ListMembers(argc == 3 ? argv[2] : "*", &names) < 0) ExitFailure();
+  const char* pattern = argc == 3 ? argv[2] : "*";
+  if (RefPackage.ListEveryMember(pattern, &names) < 0) ExitFailure();
   for (const std::string& name : names) printf("%s\n", name.c_str());
+  if (names.empty()) {
+    ShowMessage("No member of '%s' matches '%s'.\n", argv[1], pattern);
+    return 1;
+  }
   return 0;
 }
 

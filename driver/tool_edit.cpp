@@ -54,15 +54,15 @@ struct LedKind {
 };
 
 int ShowEditUsage() {
-  printf(
+  return ShowToolError(
       "Usage: vortanex-tool edit --model MODEL IN OUT [-e STATEMENT]... [-f FILE]...\n"
-      "  MODEL is 210, 220 or 310. IN is a motion file (MTN_ statements) or an LED\n"
-      "  file (LED_ statements). Statements run in the order given; errors name\n"
-      "  \"-e\" with the count of -e statements so far, or the file with its line.\n"
+      "  MODEL is 210, 220 or 310 (or ERS-210 and so on). IN is a motion file (MTN_\n"
+      "  statements) or an LED file (LED_ statements). Statements run in the order\n"
+      "  given; errors name \"-e\" with the count of -e statements so far, or the file\n"
+      "  with its line.\n"
       "  The first motion is written to OUT; when statements leave more (MTN_SERVOTYPE),\n"
       "  motion N is written beside it as OUT with \"-N\" before the extension\n"
       "  (walk.mtn, walk-2.mtn, walk-3.mtn).\n");
-  return 1;
 }
 
 // OUT for the first motion; "<name>-<n><extension>" for motion n >= 2.
@@ -162,9 +162,10 @@ int RunEditCommand(int argc, const char* const* argv) {
     }
   }
   if (files.size() != 2 || model.empty()) return ShowEditUsage();
-  if (!IsPlatformName(model.c_str())) {
+  if (ToolModelName(model.c_str()) == nullptr) {
     ExitWithMessage("Expecting valid platform number (%s)\n", "210, 220, or 310");
   }
+  model = ToolModelName(model.c_str());
   BuildOptions.platformName = model;
   BuildOptions.platformNumber = std::atoi(model.c_str());
   if (IsLedFile(files[0].c_str())) return EditLedFile(files, sources);

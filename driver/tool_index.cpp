@@ -8,6 +8,7 @@
 
 #include "catalogue/action_lists.h"
 #include "index/mwc_file.h"
+#include "reference/script_reference.h"
 
 namespace {
 
@@ -38,9 +39,17 @@ bool SkipNumber(const std::string& line, size_t& pos) {
   return pos > digits;
 }
 
+// One line per entry under a line naming the columns, each chunk type named.
 void PrintMwcText(const MwcFile& index) {
-  std::string text = index.BuildText();
-  fwrite(text.data(), 1, text.size(), stdout);
+  printf("MWCID\tCHUNK TYPE\tKIND\tREPEAT\tSTART\tEXTRA\tEXTRA A\tEXTRA B\tRECORD\n");
+  for (int32_t c = 0; c < index.ChunkCount(); ++c) {
+    const MwcChunk& chunk = *index.Chunk(c);
+    for (const auto& entry : chunk.entries) {
+      printf("%d\t0x%04x\t%s\t%d\t%d\t0x%08x\t%d\t%d\t%s\n", chunk.MWCID, entry->chunkType,
+             ChunkTypeName(int32_t(entry->chunkType)).c_str(), entry->repeatCount, entry->start, entry->extra,
+             entry->extraA, entry->extraB, entry->name);
+    }
+  }
 }
 
 }  // namespace

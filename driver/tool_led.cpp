@@ -22,7 +22,7 @@ bool IsLedFileData(const uint8_t* data, int32_t size) {
 int DumpLedFile(const char* path, const uint8_t* data, int32_t size) {
   LedData led;
   if (led.LoadFileData(path, data, size) < 0) {
-    printf("LED file '%s' holds invalid LED data.\n", path);
+    ShowMessage("LED file '%s' holds invalid LED data.\n", path);
     return 1;
   }
   for (int32_t i = 0; i < led.headerEventCount; ++i) {
@@ -60,7 +60,7 @@ int RunConvertLed(const char* from, const char* to, const char* in, const char* 
   BuildOptions.platformNumber = atoi(to);
   BuildOptions.noBackup = true;
   if (LedModelNumber(from) == 0) {
-    printf("LED file '%s' not converted: unknown source model '%s'.\n", in, from);
+    ShowMessage("LED file '%s' not converted: unknown source model '%s'.\n", in, from);
     return 1;
   }
   LedData led;
@@ -68,7 +68,7 @@ int RunConvertLed(const char* from, const char* to, const char* in, const char* 
   // A file is not an index entry, so no pattern here belongs to the tail group
   // and the conversion keeps every one.
   if (!led.convert(from)) {
-    printf("LED file '%s' not converted from %s to %s.\n", in, from, to);
+    ShowMessage("LED file '%s' not converted from %s to %s.\n", in, from, to);
     return 1;
   }
   WriteLedFile(out, led);
@@ -83,6 +83,8 @@ int RunConvertFile(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--from") == 0 && i + 1 < argc) {
       from = argv[++i];
+      // An unknown source model keeps its own message below.
+      if (const char* model = ToolModelName(from)) from = model;
     } else if (strcmp(argv[i], "--to") == 0 && i + 1 < argc) {
       to = argv[++i];
     } else {
@@ -90,13 +92,13 @@ int RunConvertFile(int argc, const char* const* argv) {
     }
   }
   if (from == nullptr || to == nullptr || files.size() != 2) {
-    printf("Usage: vortanex-tool convert --from MODEL --to MODEL IN OUT\n");
+    return ShowToolError("Usage: vortanex-tool convert --from MODEL --to MODEL IN OUT\n");
+  }
+  if (ToolModelName(to) == nullptr) {
+    ShowMessage("Unknown target model '%s'; expected 210, 220 or 310.\n", to);
     return 1;
   }
-  if (!IsPlatformName(to)) {
-    printf("Unknown target model '%s'; expected 210, 220 or 310.\n", to);
-    return 1;
-  }
+  to = ToolModelName(to);
   if (IsLedFile(files[0])) return RunConvertLed(from, to, files[0], files[1]);
   return ConvertMotionFile(from, to, files[0], files[1]);
 }

@@ -12,6 +12,7 @@
 #include "motion/motion_dump.h"
 #include "support/build_options.h"
 #include "support/file_io.h"
+#include "support/messages.h"
 
 bool IsOmtnData(const uint8_t* data, size_t size) {
   return size >= 4 && memcmp(data, "OMTN", 4) == 0;
@@ -40,9 +41,9 @@ int ConvertMotionFile(const char* from, const char* to, const char* in, const ch
   motion.LoadFile(in);
   if (!motion.convert(from)) {
     if (JointTableFor(atoi(from)) == nullptr) {
-      printf("Motion '%s' not converted: unknown source model '%s'.\n", in, from);
+      ShowMessage("Motion '%s' not converted: unknown source model '%s'.\n", in, from);
     } else {
-      printf("Motion '%s' not converted: no servo joint is left on the %s.\n", in, to);
+      ShowMessage("Motion '%s' not converted: no servo joint is left on the %s.\n", in, to);
     }
     return 1;
   }

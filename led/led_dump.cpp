@@ -57,5 +57,5 @@ std::string LedDumpText(LedData& led) {
 void ShowLedDump(LedData& led) {
   std::string text = LedDumpText(led);
   // A message holds at most 255 characters; a row of many LEDs is longer.
-  for (size_t at = 0; at < text.size(); at += 200) ShowMessage("%s", text.substr(at, 200).c_str());
+  for (size_t at = 0; at < text.size(); at += 200) ShowListing("%s", text.substr(at, 200).c_str());
 }

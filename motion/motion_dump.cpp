@@ -57,7 +57,7 @@ void ShowMotionDump(const MotionData& motion) {
     size_t end = text.find('\n', start);
     end = end == std::string::npos ? text.size() : end + 1;
     // One message per line keeps each within the console's 255-character messages.
-    ShowMessage("%s", text.substr(start, end - start).c_str());
+    ShowListing("%s", text.substr(start, end - start).c_str());
     start = end;
   }
 }

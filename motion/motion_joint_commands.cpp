@@ -12,13 +12,6 @@ namespace {
 
 constexpr int32_t kAllGroups = 31;
 
-struct ServoGroup {
-  int32_t bit;
-  char letter;
-  int32_t code;       // servo-group code kept in chunkType
-  uint32_t keptMask;  // joint ids the group's motion keeps
-};
-
 constexpr uint32_t Bit(int id) { return uint32_t(1) << id; }
 constexpr uint32_t Ids(int first, int last) {
   uint32_t mask = 0;
@@ -27,14 +20,17 @@ constexpr uint32_t Ids(int first, int last) {
 }
 constexpr uint32_t kAllJointIds = Ids(4, 24);
 
-// In the order groups are handed out: lowest bit first.
-const ServoGroup kServoGroups[] = {
+}  // namespace
+
+const ServoGroup kServoGroups[kServoGroupCount] = {
     {1, 'm', kServoGroupMouth, Bit(7)},
     {2, 'h', kServoGroupHead, Ids(4, 6) | Bit(24)},
     {4, 'l', kServoGroupLegs, Ids(10, 21)},
     {8, 't', kServoGroupTail, Ids(22, 23)},
     {16, 'e', kServoGroupEars, Ids(8, 9)},
 };
+
+namespace {
 
 const ServoGroup& LowestGroup(int32_t bits) {
   for (const ServoGroup& group : kServoGroups) {

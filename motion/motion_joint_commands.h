@@ -6,6 +6,17 @@
 
 // Servo groups of MTN_SERVOTYPE: 31 all, 1 mouth, 2 head, 4 legs, 8 tail, 16 ears.
 extern const OptionEntry kServoGroupOptions[];
+
+// A servo group a motion may be split into (MTN_SERVOTYPE).
+struct ServoGroup {
+  int32_t bit;        // the group's bit in kServoGroupOptions' codes
+  char letter;        // first letter of the motion's name
+  int32_t code;       // servo-group code kept in chunkType
+  uint32_t keptMask;  // joint ids the group's motion keeps
+};
+constexpr int kServoGroupCount = 5;
+// In the order groups are handed out: lowest bit first.
+extern const ServoGroup kServoGroups[kServoGroupCount];
 // MTN_RENAME's words; words in no row are passed over.
 extern const OptionEntry kRenameOptions[];
 

@@ -253,13 +253,17 @@ bool MtnDelta(PtrArray<MotionData>& motions, ScriptState& state) {
   return SetOrShiftJoints(motions, state, true);
 }
 
+namespace {
+enum { kTarget, kRange, kStart, kStop, kFrom, kTo };
+}  // namespace
+
+const OptionEntry kCopyOptions[] = {
+    {"-TARGET", kTarget}, {"-RANGE", kRange}, {"-START", kStart},
+    {"-STOP", kStop},     {"-FROM", kFrom},   {"-TO", kTo},
+    {"", -1},
+};
+
 bool MtnCopy(PtrArray<MotionData>& motions, ScriptState& state) {
-  enum { kTarget, kRange, kStart, kStop, kFrom, kTo };
-  static const OptionEntry kCopyOptions[] = {
-      {"-TARGET", kTarget}, {"-RANGE", kRange}, {"-START", kStart},
-      {"-STOP", kStop},     {"-FROM", kFrom},   {"-TO", kTo},
-      {"", -1},
-  };
   static const char kFromToConflict[] =
       "Cannot combine -FROM/-TO with -RANGE/-TARGET or -START/-STOP";
   int32_t target = 0, rangeStart = 0, rangeStop = 0, copyStart = 0, copyStop = 0;

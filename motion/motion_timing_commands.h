@@ -20,6 +20,8 @@ extern const OptionEntry kJointGroupOptions[];
 constexpr int kJointGroupOptionCount = 63;
 // Mirror groups: 1 head, 2 front legs, 4 rear legs, 8 tail.
 extern const OptionEntry kMirrorGroupOptions[];
+// The words of MTN_COPY.
+extern const OptionEntry kCopyOptions[];
 
 bool MtnInsert(PtrArray<MotionData>& motions, ScriptState& state);
 bool MtnDelete(PtrArray<MotionData>& motions, ScriptState& state);

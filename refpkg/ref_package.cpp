@@ -406,6 +406,40 @@ int32_t ReferencePackage::ListMembers(const char* pattern, std::vector<std::stri
   return count;
 }
 
+namespace {
+
+// The ordinary files below a package folder, by name relative to it.
+void ListFolderFiles(const std::string& root, const std::string& prefix, std::vector<std::string>& names) {
+  DirScanner scanner;
+  std::vector<std::string> folders;
+  for (bool more = scanner.First(JoinPath(root.c_str(), (prefix + "*").c_str())); more; more = scanner.Next()) {
+    const platform::DirEntry& entry = scanner.Current();
+    if (entry.hidden || entry.system) continue;
+    if (!entry.directory) {
+      names.push_back(prefix + entry.name);
+    } else if (entry.name != "." && entry.name != "..") {
+      folders.push_back(prefix + entry.name + "\\");
+    }
+  }
+  for (const std::string& folder : folders) ListFolderFiles(root, folder, names);
+}
+
+}  // namespace
+
+int32_t ReferencePackage::ListEveryMember(const char* pattern, std::vector<std::string>* list) {
+  if (!isDirectory) return ListMembers(pattern, list);
+  std::vector<std::string> names;
+  ListFolderFiles(path, "", names);
+  if (list != nullptr) list->clear();
+  int32_t count = 0;
+  for (const std::string& name : names) {
+    if (!MatchWildcard(pattern, name.c_str())) continue;
+    ++count;
+    if (list != nullptr) list->push_back(name);
+  }
+  return count;
+}
+
 void LocateRefPackage() {
   auto tryIn = [](const std::string& directory) {
     return RefPackage.OpenDirectory((directory + "KORBAS").c_str()) >= 0 ||

@@ -38,6 +38,10 @@ class ReferencePackage {
   // A damaged ZIP member is listed when its whole name is there; reading it
   // then reports the damage. -1 without archive bytes.
   int32_t ListMembers(const char* pattern, std::vector<std::string>* list);
+  // Every member of the package, in the folders of a package folder too, whose whole
+  // name ("210\\ACTION.EXT") matches the pattern, as a ZIP lists them; -1 where a
+  // ZIP's directory cannot be read.
+  int32_t ListEveryMember(const char* pattern, std::vector<std::string>* list);
   // Copies the name of the member whose local header is at `header` into `out`
   // (room for 256 bytes; longer names are cut) and returns the stored length, or -1.
   int32_t MemberName(uint32_t header, char* out) const;

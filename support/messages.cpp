@@ -12,14 +12,24 @@ namespace {
 constexpr int kMessageBufferSize = 256;
 constexpr const char* kErrorLeadIn = "ERROR!  ";
 
-void WriteFormatted(const char* format, va_list args) {
+MessageStream messageStream = MessageStream::kStandardOutput;
+int64_t messagesShown = 0;
+
+void WriteFormattedTo(FILE* stream, const char* format, va_list args) {
   char buffer[kMessageBufferSize];
   // vsnprintf cuts long texts at 255 characters and always ends them.
   int length = vsnprintf(buffer, sizeof buffer, format, args);
   if (length < 0) return;
   if (length >= kMessageBufferSize) length = kMessageBufferSize - 1;
-  fwrite(buffer, 1, size_t(length), stdout);
-  fflush(stdout);
+  // Data already printed comes first where both streams end in one place.
+  if (stream != stdout) fflush(stdout);
+  fwrite(buffer, 1, size_t(length), stream);
+  fflush(stream);
+}
+
+void WriteFormatted(const char* format, va_list args) {
+  ++messagesShown;
+  WriteFormattedTo(messageStream == MessageStream::kStandardError ? stderr : stdout, format, args);
 }
 
 }  // namespace
@@ -29,6 +39,21 @@ void ShowMessage(const char* format, ...) {
   va_start(args, format);
   WriteFormatted(format, args);
   va_end(args);
+}
+
+void ShowListing(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  WriteFormattedTo(stdout, format, args);
+  va_end(args);
+}
+
+int64_t MessagesShown() { return messagesShown; }
+
+MessageStream SetMessageStream(MessageStream stream) {
+  MessageStream previous = messageStream;
+  messageStream = stream;
+  return previous;
 }
 
 void ShowWarning(const char* format, ...) {
@@ -106,6 +131,7 @@ void ExitFailure() {
     exitCleanup = cleanup;
   }
   fflush(stdout);
+  fflush(stderr);
   if (fatalHandler != nullptr) fatalHandler();
   std::exit(1);
 }

@@ -4,8 +4,20 @@
 
 #include <cstdint>
 
-// Formats (at most 255 characters), writes to standard output and flushes.
+// Formats (at most 255 characters), writes to the message stream and flushes.
 void ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A listing the user asked for (a motion or LED dump): standard output, whatever the
+// message stream.
+void ShowListing(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Where messages, warnings and errors go. The compiler prints everything on standard
+// output; the inspection tool keeps standard output for the data it was asked for.
+enum class MessageStream { kStandardOutput, kStandardError };
+// Returns the previous stream.
+MessageStream SetMessageStream(MessageStream stream);
+// Messages, warnings and errors shown so far (listings not counted): a caller that
+// compares the count before and after a step knows whether the step said anything.
+int64_t MessagesShown();
 // "WARNING!  ", the text, then a blank line.
 void ShowWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "ERROR!  ", the text, "  Halted.\n\n"; exit code 1.

@@ -19,6 +19,7 @@
 #include "support/build_options.h"
 #include "support/bytes.h"
 #include "tests/support/led_builder.h"
+#include "tests/support/generated_actions.h"
 
 extern char** environ;
 
@@ -41,70 +42,6 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// An ERS-210 motion of head and legs, distinct for each seed.
-Bytes MotionBytes(int32_t seed, int32_t keyframes) {
-  static const int32_t kIds[] = {4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
-  MotionData motion;
-  motion.motionName = "a_stand#stand_bench";
-  motion.designCode = "DRX-910";
-  motion.jointCount = int16_t(std::size(kIds));
-  for (size_t p = 0; p < std::size(kIds); ++p)
-    motion.jointNames[p] = FindJointRow(JointTable210, kIds[p])->name;
-  motion.ResolveJoints("bench");
-  motion.ReserveKeyframes(keyframes);
-  motion.keyframeCount = keyframes;
-  for (int32_t k = 0; k < keyframes; ++k) {
-    KeyframeRecord& record = motion.Keyframe(k);
-    record.Gap() = k == 0 ? 0 : 3;
-    for (size_t p = 0; p < std::size(kIds); ++p) {
-      int32_t degrees = int32_t((seed * 7 + k * 3 + int32_t(p) * 5) % 30) - 10;
-      record.ints[kRecordHeaderInts + p] = ToMicroradians(degrees);
-    }
-    // The first keyframes carry the seed's digits, so no two seeds give one motion.
-    if (k < 4) record.ints[kRecordHeaderInts] = ToMicroradians(seed / (k == 0 ? 1 : k == 1 ? 20 : k == 2 ? 400 : 8000) % 20);
-  }
-  Bytes out;
-  motion.write(out);
-  return out;
-}
-
-// An ERS-210 LED pattern: the usual leading events, then `events` LED changes.
-Bytes LedBytes(int32_t seed, int32_t events) {
-  static const uint8_t kLeds[] = {60, 61, 62, 63, 64, 65, 84, 86};
-  Bytes track = {0x00, 0xFF, 0x03, 8, 'u', 'n', 't', 'i', 't', 'l', 'e', 'd',  // track name
-                 0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,                        // tempo
-                 0x00, 0xFF, 0x01, 9, 'M', 'O', 'D', 'E', 'L', '=', '2', '1', '0'};
-  for (int32_t i = 0; i < events; ++i) {
-    track.push_back(i == 0 ? 0 : 4);  // delta time
-    track.push_back(0x90);
-    track.push_back(kLeds[(seed + i) % std::size(kLeds)]);
-    // The first values carry the seed's digits, so no two seeds give one pattern.
-    track.push_back(uint8_t(i < 3 ? seed / (i == 0 ? 1 : i == 1 ? 128 : 16384) % 128 : (seed * 13 + i * 7) % 128));
-  }
-  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
-  return testing_support::WrapLedTrack(track);
-}
-
-Bytes WaveBytes(int32_t seed, int32_t samples) {
-  Bytes out;
-  PutBytes(out, "RIFF", 4);
-  PutU32LE(out, uint32_t(36 + samples));
-  PutBytes(out, "WAVEfmt ", 8);
-  PutU32LE(out, 16);
-  PutU16LE(out, 1);
-  PutU16LE(out, 1);
-  PutU32LE(out, 8000);
-  PutU32LE(out, 8000);
-  PutU16LE(out, 1);
-  PutU16LE(out, 8);
-  PutBytes(out, "data", 4);
-  PutU32LE(out, uint32_t(samples));
-  for (int32_t i = 0; i < samples; ++i) PutU8(out, uint8_t(128 + (i * (seed % 17 + 1)) % 64));
-  // The first samples carry the seed, so no two seeds give one sound.
-  for (int i = 0; i < 4; ++i) out[size_t(44 + i)] = uint8_t(uint32_t(seed) >> (8 * i));
-  return out;
-}
-
 uint64_t TreeBytes(const fs::path& root, std::vector<fs::path>* files) {
   uint64_t total = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -113,6 +50,31 @@ uint64_t TreeBytes(const fs::path& root, std::vector<fs::path>* files) {
     if (files != nullptr) files->push_back(entry.path());
   }
   return total;
+}
+
+// Runs `args` (the program first) with its standard output into `log`; false
+// when it cannot start or fails.
+bool Run(const std::vector<std::string>& args, const std::string& log, struct rusage& usage) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    return false;
+  }
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed; see %s\n", argv[0], log.c_str());
+    return false;
+  }
+  return true;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -143,19 +105,7 @@ int main(int argc, char** argv) {
 
   std::printf("Generating %d actions in %s...\n", count, work.string().c_str());
   std::fflush(stdout);
-  for (int32_t i = 0; i < count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%05d", i);
-    const std::string id = name;
-    // Every tenth action repeats the one before, so some records are shared.
-    const int32_t seed = i % 10 == 9 ? i - 1 : i;
-    WriteFile(work / "acts" / ("m" + id + ".mtn"), MotionBytes(seed, 500));
-    WriteFile(work / "acts" / ("l" + id + ".led"), LedBytes(seed, 2000));
-    WriteFile(work / "acts" / ("s" + id + ".wav"), WaveBytes(seed, 8000));
-    const std::string script = "ACTION Act" + id + "\r\nMOTION m" + id + ".mtn\r\nLED l" + id +
-                               ".led\r\nSOUND s" + id + ".wav\r\n";
-    WriteFile(work / "acts" / ("A" + id + ".UAC"), Bytes(script.begin(), script.end()));
-  }
+  testing_support::WriteGeneratedActions((work / "acts").string(), count);
   std::vector<fs::path> inputs;
   const uint64_t inputBytes = TreeBytes(work / "acts", &inputs) + TreeBytes(work / "KORBAS", &inputs);
 
@@ -164,24 +114,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   fs::current_path(work);
   const std::string log = (work / "build.log").string();
-  const char* args[] = {compiler.c_str(), "210", "-REFDIR", ".", "-OUTDIR", "out", "acts", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, compiler.c_str(), &actions, nullptr, const_cast<char**>(args), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", compiler.c_str());
-    return 1;
-  }
-  int status = 0;
   struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
+  auto start = std::chrono::steady_clock::now();
+  if (!Run({compiler, "210", "-REFDIR", ".", "-OUTDIR", "out", "acts"}, log, usage)) return 1;
   const double buildSeconds = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the build failed; see %s\n", log.c_str());
-    return 1;
-  }
   std::vector<fs::path> outputs;
   const uint64_t outputBytes = TreeBytes(work / "out", &outputs);
 
@@ -190,21 +126,10 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const std::string tool = (fs::path(compiler).parent_path() / "vortanex-tool").string();
   const std::string extractLog = (work / "extract.log").string();
-  const char* extractArgs[] = {tool.c_str(), "extract", "--refdir", ".", "out", "taken", nullptr};
-  posix_spawn_file_actions_t extractActions;
-  posix_spawn_file_actions_init(&extractActions);
-  posix_spawn_file_actions_addopen(&extractActions, 1, extractLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  struct rusage extractUsage {};
   start = std::chrono::steady_clock::now();
-  if (posix_spawn(&pid, tool.c_str(), &extractActions, nullptr, const_cast<char**>(extractArgs), environ) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", tool.c_str());
-    return 1;
-  }
-  waitpid(pid, &status, 0);
+  if (!Run({tool, "extract", "--refdir", ".", "out", "taken"}, extractLog, extractUsage)) return 1;
   const double extractSeconds = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the extract failed; see %s\n", extractLog.c_str());
-    return 1;
-  }
 
   // The floor: read every input whole and write files of the outputs' sizes.
   start = std::chrono::steady_clock::now();
@@ -215,6 +140,15 @@ int main(int argc, char** argv) {
     WriteFile(work / "floor" / file.filename(), bytes);
   }
   const double floorSeconds = Seconds(start);
+
+  // The build's report page, as a user writes it with the tool beside the compiler.
+  std::printf("Writing the report...\n");
+  std::fflush(stdout);
+  struct rusage reportUsage {};
+  start = std::chrono::steady_clock::now();
+  if (!Run({tool, "report", "out", "-o", "report.html"}, (work / "report.log").string(), reportUsage)) return 1;
+  const double reportSeconds = Seconds(start);
+  const double reportBytes = double(fs::file_size(work / "report.html"));
 
   const double mb = 1024.0 * 1024.0;
   const double peak = double(usage.ru_maxrss) * 1024.0;
@@ -230,6 +164,8 @@ int main(int argc, char** argv) {
   std::printf("extract time     %.2f s (%.2f of the build time, target at most 1)\n", extractSeconds,
               extractSeconds / buildSeconds);
   std::printf("peak memory      %.1f MB (target at most %.1f MB)\n", peak / mb, limit / mb);
+  std::printf("report           %.1f MB (%.1f KB per action) in %.2f s, peak memory %.1f MB\n", reportBytes / mb,
+              reportBytes / 1024.0 / count, reportSeconds, double(reportUsage.ru_maxrss) * 1024.0 / mb);
   std::printf("load average     ");
   std::fflush(stdout);
   std::ifstream loadavg("/proc/loadavg");

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the compiler on the bundled examples for each model into demo-out/<model>,
-# then shows the files each build wrote with their record counts.
+# then shows the files each build wrote with their record counts and writes each
+# build's report page.
 set -e
 program=${1:-build/vortanex}
 tool=${2:-build/vortanex-tool}
@@ -26,8 +27,9 @@ for model in 210 220 310; do
     case $file in
       *.ODA) what="$(count "$dir/$file") records" ;;
       *.MWC)
-        dump=$("$tool" dump "$dir/$file" || true)
-        actions=$(printf '%s\n' "$dump" | cut -d, -f1 | sort -u | grep -c . || true)
+        # The dump's first line names the columns.
+        dump=$("$tool" dump "$dir/$file" | tail -n +2 || true)
+        actions=$(printf '%s\n' "$dump" | cut -f1 | sort -u | grep -c . || true)
         what="$actions actions, $(printf '%s\n' "$dump" | grep -c . || true) entries" ;;
       *.CSV) what="$(grep -c . "$dir/$file") lines" ;;
       ACTION.*) what="$(count "$dir/$file") actions" ;;
@@ -35,4 +37,6 @@ for model in 210 220 310; do
     esac
     printf '  %-13s %7s  %s\n' "$file" "$bytes" "$what"
   done
+  # One page showing the whole build, pictures included.
+  "$tool" report --refdir examples -o "$dir/report.html" "$dir"
 done

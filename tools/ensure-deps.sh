@@ -50,6 +50,10 @@ command -v groff >/dev/null 2>&1 || need groff-base
 command -v man >/dev/null 2>&1 || need man-db
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need dpkg-dev
 
+# Tests render plots and build reports in a headless browser; its text needs a font.
+command -v chromium >/dev/null 2>&1 || need chromium
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need fonts-dejavu-core
+
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1 && [ -f /etc/debian_version ]; then

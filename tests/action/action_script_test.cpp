@@ -137,6 +137,39 @@ TEST_F(ActionScriptTest, EveryMessageNamesScriptAndLine) {
   }
 }
 
+// What Windows editors write: a UTF-8 mark is passed over, UTF-16 gets one message.
+TEST_F(ActionScriptTest, ByteOrderMarks) {
+  auto utf16 = [](const std::string& text, bool littleEndian) {
+    std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : text) bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+  };
+  const std::string script = "ACTION Marked\r\nMOTION walk.mtn\r\n";
+  const std::string utf16Error =
+      "Script saved as UTF-16 text.  Save it as ANSI or UTF-8 text.";
+  const struct {
+    std::string bytes;
+    std::string name;
+    int32_t motions;
+    std::string output;
+  } kCases[] = {
+      {"\xEF\xBB\xBF" + script, "Marked", 1, ""},
+      {script, "Marked", 1, ""},
+      {utf16(script, true), "", 0, Error("MARKED.UAC", 1, utf16Error)},
+      {utf16(script, false), "", 0, Error("MARKED.UAC", 1, utf16Error)},
+      // A mark anywhere else is no mark.
+      {"ACTION A\n\xEF\xBB\xBFMOTION walk.mtn\n", "A", 0,
+       Error("MARKED.UAC", 2, "Unknown keyword '\xEF\xBB\xBFMOTION'")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    LoadScript("MARKED.UAC", c.bytes);
+    EXPECT_EQ(c.name, action.name);
+    EXPECT_EQ(c.motions, action.motions.count);
+    EXPECT_EQ(c.output, output);
+  }
+}
+
 TEST_F(ActionScriptTest, FailedStatementKeepsWhatCameBefore) {
   EXPECT_FALSE(Parse("ACTION Keep\nMOTION walk.mtn\nSOUND NEW\nLED blink.led\n"));
   EXPECT_EQ("Keep", action.name);

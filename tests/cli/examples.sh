@@ -43,6 +43,9 @@ for model in 210 220 310; do
   # the demo's table counts them from the tool's dump.
   grep -Eq "^  ERS-$model\.MWC +[0-9]+  9 actions, [0-9]+ entries$" "$work/demo.log" ||
     fail "$model: not 9 actions in the index"
+  # Each build's report page, and where it went.
+  grep -q "<title>ERS-$model build report</title>" "$dir/report.html" || fail "$model: no report page"
+  grep -q "to 'demo-out/$model/report.html' (" "$work/demo.log" || fail "$model: the demo did not say where the report is"
 done
 grep -q "ERS-220 (demo-out/220)" "$work/demo.log" || fail "no table for the ERS-220"
 exit $status

@@ -12,7 +12,8 @@ status=0
 [ "$("$tool" list "$fixtures/pyzipfile.zip" '210\*.UAC')" = '210/WALK.UAC' ] || { echo "FAIL: zip list"; status=1; }
 
 # A missing member: the package's message and exit code 1.
-out=$("$tool" cat "$fixtures/pyzipfile.zip" 210/NONE.UAC)
+# The message goes to standard error, nothing to standard output.
+out=$("$tool" cat "$fixtures/pyzipfile.zip" 210/NONE.UAC 2>&1 >/dev/null)
 [ $? = 1 ] && [ "$out" = "ERROR!  File '210/NONE.UAC' not found in '$fixtures/pyzipfile.zip'." ] ||
   { echo "FAIL: missing member: $out"; status=1; }
 exit $status

@@ -327,7 +327,8 @@ TEST_F(BuildEndToEndTest, RequiredActionOfAnotherModelIsImportedConverted) {
 }
 
 // A 210 motion split by servo group and built for the 220: the groups the 220
-// lacks are dropped with their index entries, each named in a warning.
+// lacks are dropped with their index entries, each named in a warning, whether
+// the build converts it after loading or a -CONVERT folder while it loads.
 TEST_F(BuildEndToEndTest, MotionsEmptiedByConversionAreDropped) {
   MakeHostDir(dir.File("KORBAS/220"));
   WriteHostFile(dir.File("KORBAS/220/ACTION.EXT"), "WALK\t\t501\t0\tWALK\r\n");
@@ -352,6 +353,19 @@ TEST_F(BuildEndToEndTest, MotionsEmptiedByConversionAreDropped) {
   ASSERT_GE(motions.size(), 12u);
   EXPECT_EQ(1, motions[8]) << "one record left";
   EXPECT_EQ(std::string("l_stand#stand_mtn24001b"), motions.substr(68, 23));
+
+  // Loaded from a -CONVERT folder, the same motions go while the folder loads,
+  // each named in the same warning.
+  ASSERT_EQ(0, Run("220 -CSV -CONVERT 210 d", &messages)) << messages;
+  for (const char* name : {"m_stand#stand_wag", "t_stand#stand_wag", "e_stand#stand_wag"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(std::string::npos, messages.find(std::string("Warning!  Motion chunk '") + name +
+                                               "' cannot be converted to 220 platform.  Dropped.\n"))
+        << messages;
+  }
+  EXPECT_EQ(std::string::npos, messages.find("Converting user actions to target")) << messages;
+  // The one motion left; the LED effects a 210 action gets on that route follow it.
+  EXPECT_EQ(0u, ReadHostFile(dir.File("ERS-220.CSV")).find(CsvLine(24001, "0x1040", "l_stand#stand_mtn24001")));
 }
 
 // A 210 motion of mouth and tail only, which the 220 cannot play, in an action of

@@ -69,7 +69,7 @@ TEST_F(ToolAction, ListsTheElementsOrStopsWhereTheBuildWould) {
   EXPECT_NE(std::string::npos, gone.output.find("Unable to open motion file"));
   ToolRun usage = Run("--model 210");
   EXPECT_EQ(1, usage.code);
-  EXPECT_EQ(0u, usage.output.find("Usage: vortanex-tool action --model MODEL [--refdir DIR] FILE\n"));
+  EXPECT_EQ(0u, usage.output.find("Usage: vortanex-tool action --model MODEL [--refdir DIR] [--strict] FILE...\n"));
 }
 
 TEST_F(ToolAction, PathsWithFoldersReadElementsBesideTheFile) {
@@ -104,4 +104,42 @@ TEST(ToolActionWithoutPackage, LooksForThePackageOnlyForBuiltinActions) {
     EXPECT_EQ(c.code, run.code);
     EXPECT_EQ(c.output, run.output);
   }
+}
+
+// Standard output holds the listings alone; with --strict any message of any file
+// gives exit code 1, for a makefile or a pre-commit check.
+TEST_F(ToolAction, StrictChecksEveryFileAndKeepsMessagesOffTheListing) {
+  WriteHostFile(dir.File("WAVE.UAC"), "ACTION Wave\nMOTION walk.mtn\nSOUND hello.wav\n");
+  WriteHostFile(dir.File("BAD.UAC"), "ACTION Bad\nSOUND hello.wav\nSOUND hello.wav\n");
+  WriteHostFile(dir.File("DARK.UAC"), "ACTION Dark\nLED missing.led\n");
+  const std::string wave = "name=Wave\nmotion\ta_stand#stand_walk\t3\nsound\tWAVE\t0\n";
+  const struct {
+    std::vector<std::string> words;
+    int code;
+    std::string output;
+    std::string errors;
+  } kCases[] = {
+      {{"--strict", "--model", "ERS-210", "WAVE.UAC"}, 0, wave, ""},
+      {{"--model", "ers-220", "--strict", "WAVE.UAC", "BAD.UAC"},
+       1,
+       "file=WAVE.UAC\n" + wave + "file=BAD.UAC\nname=Bad\nsound\tWAVE\t0\n",
+       "\nERROR in 'BAD.UAC', line 3!  Action SOUND already defined\n"},
+      {{"--model", "210", "BAD.UAC"}, 0, "name=Bad\nsound\tWAVE\t0\n",
+       "\nERROR in 'BAD.UAC', line 3!  Action SOUND already defined\n"},
+      {{"--model", "310", "--strict", "DARK.UAC", "WAVE.UAC"}, 1,
+       "file=DARK.UAC\nname=Dark\nfile=WAVE.UAC\n" + wave,
+       "WARNING!  Unable to open LED file '.\\missing.led'.\n\n"},
+      {{"--model", "ERS-211", "WAVE.UAC"}, 1, "", "Expecting valid platform number (210, 220, or 310)\n"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> words = {"action"};
+    words.insert(words.end(), c.words.begin(), c.words.end());
+    SCOPED_TRACE(testing::PrintToString(words));
+    ToolRun run = RunToolApart(words, dir.Path());
+    EXPECT_EQ(c.code, run.code);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.errors, run.errors);
+  }
+  EXPECT_EQ(1, RunProgram("--strict --model 210 BAD.UAC").code);
+  EXPECT_EQ(0, RunProgram("--model 210 BAD.UAC").code);
 }

@@ -55,10 +55,10 @@ TEST(ToolArchive, DumpOdaArchive) {
             Tool("dump " + dir.File("CUT.ODA"), &code));
   EXPECT_EQ(1, code);
 
-  testing_support::WriteHostFile(dir.File("TEXT.ODA"), "not an archive");
-  EXPECT_EQ(
-      "ERROR!  File '" + dir.File("TEXT.ODA") + "' is of no kind this tool can dump.  Halted.\n\n",
-      Tool("dump " + dir.File("TEXT.ODA"), &code));
+  // Bytes of no kind; any text could be a list of required actions.
+  testing_support::WriteHostFile(dir.File("TEXT.ODA"), std::string("not an archive\0", 15));
+  EXPECT_EQ(0u, Tool("dump " + dir.File("TEXT.ODA"), &code)
+                    .find("ERROR!  File '" + dir.File("TEXT.ODA") + "' is of no kind this tool can dump ("));
   EXPECT_EQ(1, code);
   EXPECT_EQ("ERROR!  Unable to open file '" + dir.File("NONE") + "'.  Halted.\n\n",
             Tool("dump " + dir.File("NONE"), &code));
@@ -113,20 +113,32 @@ TEST(ToolArchive, PackagesFromOtherWritersReadInFull) {
     EXPECT_EQ(0, run.code);
     EXPECT_NE(std::string::npos, ("\n" + run.output).find("\n310/MOTION.ODA\n")) << run.output;
   }
+  // A folder lists every member as a ZIP does, in the program's separator; a
+  // pattern that matches nothing says so on standard error, with exit code 1.
   const struct {
     std::vector<std::string> words;
+    int code;
     std::string output;
+    std::string errors;
   } kLists[] = {
-      {{"list", fixtures + "pyzipfile_stream.zip"},
-       "ACTION.REQ\n210/ERS-210.MWC\n210/EMPTY.TXT\n210/WALK.UAC\n310/MOTION.ODA\n"},
-      {{"list", fixtures + "originals", "210\\*.UAC"}, "210\\WALK.UAC\n"},
-      {{"list", fixtures + "pyzipfile.zip", "210\\*.UAC"}, "210/WALK.UAC\n"},
+      {{"list", fixtures + "pyzipfile_stream.zip"}, 0,
+       "ACTION.REQ\n210/ERS-210.MWC\n210/EMPTY.TXT\n210/WALK.UAC\n310/MOTION.ODA\n", ""},
+      {{"list", fixtures + "originals"}, 0,
+       "ACTION.REQ\n210\\EMPTY.TXT\n210\\ERS-210.MWC\n210\\WALK.UAC\n310\\MOTION.ODA\n", ""},
+      {{"list", fixtures + "originals", "*.ODA"}, 0, "310\\MOTION.ODA\n", ""},
+      {{"list", fixtures + "originals", "210\\*.UAC"}, 0, "210\\WALK.UAC\n", ""},
+      {{"list", fixtures + "pyzipfile.zip", "210\\*.UAC"}, 0, "210/WALK.UAC\n", ""},
+      {{"list", fixtures + "originals", "*.WAV"}, 1, "",
+       "No member of '" + fixtures + "originals' matches '*.WAV'.\n"},
+      {{"list", fixtures + "infozip.zip", "4*"}, 1, "",
+       "No member of '" + fixtures + "infozip.zip' matches '4*'.\n"},
   };
   for (const auto& c : kLists) {
-    SCOPED_TRACE(c.words.back());
-    ToolRun run = RunToolInProcess(c.words);
-    EXPECT_EQ(0, run.code);
+    SCOPED_TRACE(c.words[1] + " " + c.words.back());
+    ToolRun run = testing_support::RunToolApart(c.words);
+    EXPECT_EQ(c.code, run.code);
     EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.errors, run.errors);
   }
 }
 

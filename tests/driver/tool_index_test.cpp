@@ -28,6 +28,12 @@ const char kIndexText[] =
     "24001, 0x1010, 2, 0x00000010, 0xabcdef01, -1, 3, walk_mtn24001\n"
     "29001, 0x3050, 2, 0x00000010, 0xabcdef01, -1, 3, led29001\n";
 
+// What dump shows of either form: the columns named, each chunk type named.
+const char kIndexDump[] =
+    "MWCID\tCHUNK TYPE\tKIND\tREPEAT\tSTART\tEXTRA\tEXTRA A\tEXTRA B\tRECORD\n"
+    "24001\t0x1010\tmotion all\t2\t16\t0xabcdef01\t-1\t3\twalk_mtn24001\n"
+    "29001\t0x3050\tLED tail\t2\t16\t0xabcdef01\t-1\t3\tled29001\n";
+
 // `byProgram` runs the program itself, for the exit code it ends with.
 int Dump(const TempDir& dir, const std::string& file, std::string& output, bool byProgram = false) {
   std::string arguments = "dump '" + dir.File(file) + "'";
@@ -51,8 +57,8 @@ TEST(ToolIndex, DumpTellsTheKindFromTheContent) {
     const char* file;
     std::string expected;
   } kCases[] = {
-      {"index.bin", kIndexText},
-      {"ERS-210.MWC", kIndexText},
+      {"index.bin", kIndexDump},
+      {"ERS-210.MWC", kIndexDump},
       {"list.txt", "WALK\t24001\t0\tWALK\nSIT\t100\t2\tsit  down\nRUN\t-1\t0\t\n"},
   };
   for (const auto& c : kCases) {

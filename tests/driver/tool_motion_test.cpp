@@ -3,6 +3,7 @@
 
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "driver/tool.h"
@@ -153,9 +154,10 @@ TEST(ToolMotion, EveryCutAndRandomContentEndsCleanly) {
   for (size_t length = 0; length < full.size(); ++length) {
     SCOPED_TRACE(length);
     WriteHostFile(path, testing_support::TruncateTo(full, length));
-    const char* argv[] = {"vortanex-tool", "dump", path.c_str()};
-    EXPECT_TRUE(testing_support::EndsFatallyWith([&] { RunTool(3, argv); },
-                                                 "^ERROR[ !][^\n]*  Halted\\.\n\n$"));
+    ToolRun run = testing_support::RunToolApart({"dump", path});
+    EXPECT_EQ(1, run.code);
+    EXPECT_EQ("", run.output);
+    EXPECT_TRUE(std::regex_match(run.errors, std::regex("ERROR[ !][^\n]*  Halted\\.\n\n"))) << run.errors;
   }
   constexpr uint32_t kSeed = 31;
   std::mt19937 random(kSeed);

@@ -320,8 +320,8 @@ TEST(Platform, OperatingSystemCallsAreRecognised) {
 }
 
 TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
-  const char* kFolders[] = {"driver", "support", "element", "catalogue", "action", "sound",
-                            "index",  "motion",  "led",       "archive", "refpkg"};
+  const char* kFolders[] = {"driver", "extract", "reference", "support", "element", "catalogue", "action", "sound",
+                            "index",  "motion",  "led",       "archive", "refpkg", "picture"};
   int scanned = 0;
   for (const char* folder : kFolders) {
     std::filesystem::path root = std::filesystem::path(VORTANEX_SOURCE_DIR) / folder;

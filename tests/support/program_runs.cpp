@@ -66,35 +66,64 @@ bool RunCompilerInFolder(const std::string& folder, const std::string& arguments
   return ended;
 }
 
-ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::string& folder) {
+bool BuildExamples(int model, const std::string& out, std::string* output) {
+  const std::string examples = std::string(VORTANEX_SOURCE_DIR) + "/examples";
+  return !RunCompilerInFolder("", std::to_string(model) + " -REFDIR " + examples + " -OUTDIR " + out + " " +
+                                      examples + "/actions",
+                              output);
+}
+
+namespace {
+
+// Standard error captured for its lifetime; released on every way out, so that a
+// stray exception leaves no capture behind.
+struct ErrorCapture {
+  ErrorCapture() { testing::internal::CaptureStderr(); }
+  ~ErrorCapture() {
+    if (!taken) testing::internal::GetCapturedStderr();
+  }
+  std::string Take() {
+    taken = true;
+    return testing::internal::GetCapturedStderr();
+  }
+  bool taken = false;
+};
+
+ToolRun RunToolCapturing(const std::vector<std::string>& words, const std::string& folder, bool apart) {
   std::vector<const char*> argv = {"vortanex-tool"};
   for (const std::string& word : words) argv.push_back(word.c_str());
   FolderChange change(folder);
-  // Both streams go to one capture, as "2>&1" into a pipe gives them.
-  // Released on every way out, so that a stray exception leaves no capture behind.
-  struct ErrorCapture {
-    ErrorCapture() { testing::internal::CaptureStderr(); }
-    ~ErrorCapture() {
-      if (!taken) testing::internal::GetCapturedStderr();
-    }
-    std::string Take() {
-      taken = true;
-      return testing::internal::GetCapturedStderr();
-    }
-    bool taken = false;
-  } capture;
+  ErrorCapture capture;
   ResetProgramState();
   ToolRun run;
+  std::string printed;
   // EndsFatally captures standard output first; pointing it at the error capture
-  // lasts until that capture ends.
-  bool ended = EndsFatally([&] {
-    platform::RedirectStdoutToStderr();
-    run.code = RunTool(int(argv.size()), argv.data());
-  });
-  run.output = capture.Take();
+  // lasts until that capture ends, so both streams meet as "2>&1" into a pipe.
+  bool ended = EndsFatally(
+      [&] {
+        if (!apart) platform::RedirectStdoutToStderr();
+        run.code = RunTool(int(argv.size()), argv.data());
+      },
+      &printed);
+  if (apart) {
+    run.output = printed;
+    run.errors = capture.Take();
+  } else {
+    run.output = capture.Take();
+  }
   if (ended) run.code = 1;
   ResetProgramState();
   return run;
+}
+
+}  // namespace
+
+ToolRun RunToolInProcess(const std::vector<std::string>& words, const std::string& folder) {
+  return RunToolCapturing(words, folder, false);
+}
+
+ToolRun RunToolApart(const std::vector<std::string>& words, const std::string& folder) {
+  return RunToolCapturing(words, folder, true);
 }
 
 ToolRun RunToolInProcess(const std::string& arguments, const std::string& folder) {

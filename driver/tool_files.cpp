@@ -1,0 +1,78 @@
+// dump for the other files a build reads: action records and scripts (loaded as
+// the build loads a user action), albums, WAV sounds and ACTION.REQ.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "action/action_script.h"
+#include "catalogue/action_lists.h"
+#include "catalogue/album.h"
+#include "driver/tool.h"
+#include "element/script_lexer.h"
+#include "sound/midi_info.h"
+#include "sound/wave_info.h"
+#include "support/messages.h"
+#include "support/text.h"
+
+bool IsActionRecordData(const uint8_t* data, int32_t size) {
+  return size >= 4 && (memcmp(data, "OACT", 4) == 0 || memcmp(data, "OATN", 4) == 0);
+}
+
+bool IsAlbumData(const uint8_t* data, int32_t size) {
+  return size >= 4 && (memcmp(data, "OALB", 4) == 0 || memcmp(data, "OLIB", 4) == 0);
+}
+
+bool IsWaveData(const uint8_t* data, int32_t size) { return IsWaveImage(data, size); }
+
+// Text whose first statement starts with a keyword of the script language.
+bool IsScriptData(const uint8_t* data, int32_t size) {
+  if (size <= 0 || memchr(data, '\0', size_t(size)) != nullptr) return false;
+  ScriptState state;
+  int32_t offset = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+  while (offset < size) {
+    ReadScriptLine(state, data, offset, size);
+    std::string keyword;
+    if (NextWord(state, keyword)) return LookupOption(keyword.c_str(), kScriptKeywords) >= 0;
+  }
+  return false;
+}
+
+bool IsMidiSoundFile(const char* path, const uint8_t* data, int32_t size) {
+  const size_t length = strlen(path);
+  // Both hold MIDI events; the name is what tells a sound from an LED pattern.
+  return IsMidiImage(data, size) && length >= 4 && SameText(path + length - 4, ".MID");
+}
+
+// Any other text: ACTION.REQ holds names alone.
+bool IsRequiredListData(const uint8_t* data, int32_t size) {
+  return size > 0 && memchr(data, '\0', size_t(size)) == nullptr;
+}
+
+int DumpAlbumFile(const char* path, const uint8_t* data, int32_t size) {
+  std::optional<std::vector<AlbumRecord>> album = ParseAlbum(path, data, size);
+  if (!album) return 1;
+  printf("kind=%.4s\nentries=%zu\n", reinterpret_cast<const char*>(data), album->size());
+  for (const AlbumRecord& record : *album) printf("%s\n", record.name);
+  return 0;
+}
+
+int DumpWaveFile(const char* path, const uint8_t* data, int32_t size) {
+  WaveInfo info = ReadWaveInfo(path, data, size);
+  printf("kind=WAVE\nformat=%u%s\nchannels=%u\nrate=%u\nbits=%u\ndata_bytes=%u\nlength_ms=%lld\n",
+         info.formatTag, info.formatTag == 1 ? " (PCM)" : "", info.channels, info.sampleRate, info.bitsPerSample,
+         info.dataBytes, static_cast<long long>(info.LengthMs()));
+  return 0;
+}
+
+int DumpMidiFile(const char* path, const uint8_t* data, int32_t size) {
+  MidiInfo info = ReadMidiInfo(path, data, size);
+  printf("kind=MIDI\nformat=%u\ntracks=%u\ndivision=%u\nticks=%lld\nlength_ms=%lld\n", info.format, info.tracks,
+         info.division, static_cast<long long>(info.ticks), static_cast<long long>(info.lengthMs));
+  return 0;
+}
+
+int DumpRequiredList(const char*, const uint8_t* data, int32_t size) {
+  ReadRequiredActionsImage(data, size);
+  for (int32_t i = 0; i < RequiredActions.Count(); ++i) printf("%s\n", RequiredActions.Entry(i).names.c_str());
+  return 0;
+}

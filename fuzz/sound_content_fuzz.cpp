@@ -1,0 +1,23 @@
+// The WAVE and MIDI readers of the sound pictures over arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "sound/sound_content.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  WaveContent wave;
+  MidiContent midi;
+  std::string error;
+  if (ReadWaveContent("FUZZ.WAV", data, size, wave, error)) {
+    // Every sample the reader promises must lie inside the data.
+    for (int64_t frame = 0; frame < wave.frameCount; frame += 1 + wave.frameCount / 64) {
+      for (int32_t channel = 0; channel < wave.channels; ++channel) wave.Sample(frame, channel);
+    }
+    if (wave.frameCount > 0) wave.Sample(wave.frameCount - 1, wave.channels - 1);
+  }
+  if (ReadMidiContent("FUZZ.MID", data, size, midi, error)) {
+    for (const MidiNote& note : midi.notes) midi.TickMilliseconds(note.to);
+  }
+  return 0;
+}

@@ -1,0 +1,228 @@
+// The motion picture. Up to one keyframe per four pixels every keyframe gets a dot
+// on each curve and a hover strip with its angles; denser motions are drawn per
+// pixel column (the lowest and highest angle there), so a motion of any length
+// stays a picture of the same size.
+#include "picture/motion_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "motion/joint_tables.h"
+#include "motion/motion_convert.h"
+#include "motion/motion_data.h"
+#include "picture/plot_style.h"
+#include "support/text.h"
+
+namespace {
+
+constexpr int kLeft = 64;
+constexpr int kTop = 36;
+constexpr int kPlotHeight = 360;
+constexpr int kLegendWidth = 230;
+constexpr int kLegendRow = 17;
+constexpr int kBottom = 58;
+constexpr int kPixelsPerKeyframe = 4;  // closer keyframes are drawn per column
+
+std::string ModelOfDesignCode(const std::string& code) {
+  for (const DesignCodeRow& row : DesignCodeTable) {
+    if (SameText(row.code, code.c_str())) return row.model;
+  }
+  return "";
+}
+
+std::string JointLabel(int32_t id) {
+  const JointInfo* row = FindJointRow(JointLabels, id);
+  return row != nullptr ? row->name : "";
+}
+
+std::string FrameText(int32_t frame) {
+  return Formatted("frame %d (%s)", frame, Milliseconds(frame * kFrameMilliseconds).c_str());
+}
+
+constexpr int kSketchHeight = 160;
+constexpr int kSketchLegendRow = 12;
+constexpr int kSketchLegendWidth = 150;
+
+int LegendRow(const PictureScale& scale) { return scale.sketch ? kSketchLegendRow : kLegendRow; }
+
+int PlotHeight(const MotionPlot& plot, const PictureScale& scale) {
+  return std::max(scale.sketch ? kSketchHeight : kPlotHeight, int(plot.curves.size()) * LegendRow(scale) + 8);
+}
+
+}  // namespace
+
+MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source) {
+  MotionPlot plot;
+  plot.source = source;
+  plot.motionName = motion.motionName;
+  plot.designCode = motion.designCode;
+  plot.model = ModelOfDesignCode(motion.designCode);
+  // KeyframePosition sums the gaps from the start each time; one running sum here.
+  int64_t position = -1;
+  for (int32_t k = 0; k < motion.keyframeCount; ++k) {
+    position += int64_t(motion.Keyframe(k).Gap()) + 1;
+    plot.frames.push_back(int32_t(position));
+  }
+  for (int32_t p = 0; p < motion.jointCount; ++p) {
+    MotionCurve curve;
+    curve.jointName = motion.jointNames[size_t(p)];
+    // The slot map names the joint only where it resolved to this position.
+    for (int32_t id = 1; id < kJointSlots; ++id) {
+      if (motion.jointSlot[size_t(id)] == kRecordHeaderInts + p) curve.id = id;
+    }
+    curve.label = curve.id >= 0 ? JointLabel(curve.id) : curve.jointName;
+    curve.colour = JointColour(curve.id, p);
+    for (int32_t k = 0; k < motion.keyframeCount; ++k) {
+      const int32_t angle = ToDegrees(motion.Keyframe(k).ints[kRecordHeaderInts + p]);
+      curve.degrees.push_back(angle);
+      plot.lowest = std::min(plot.lowest, angle);
+      plot.highest = std::max(plot.highest, angle);
+    }
+    plot.curves.push_back(std::move(curve));
+  }
+  return plot;
+}
+
+PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale) {
+  PlotArea area;
+  area.left = kLeft;
+  area.top = kTop;
+  area.width = scale.width;
+  area.height = PlotHeight(plot, scale);
+  area.xLow = 0;
+  area.xHigh = std::max(plot.frames.empty() ? 0 : plot.frames.back(), 1);
+  // Ten degrees of room above and below, on whole tens.
+  area.yLow = (plot.lowest / 10 - 1) * 10;
+  area.yHigh = (plot.highest / 10 + 1) * 10;
+  return area;
+}
+
+std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
+  const PlotArea area = MotionPlotArea(plot, scale);
+  const int width = scale.width, columnPixels = scale.columnPixels;
+  const int totalWidth = kLeft + width + 20 + (scale.sketch ? kSketchLegendWidth : kLegendWidth);
+  // A sketch has whole pixels.
+  auto number = [&](double value) { return scale.sketch ? std::to_string(std::lround(value)) : SvgNumber(value); };
+  const int totalHeight = kTop + int(area.height) + kBottom;
+  const std::string title = (plot.model.empty() ? std::string("Motion ") : "ERS-" + plot.model + " motion ") +
+                            plot.motionName;
+  SvgWriter svg(totalWidth, totalHeight, title);
+  svg.Heading(kLeft, kLeft + width, title, plot.source);
+
+  std::vector<double> xTicks = AxisTicks(area.xLow, area.xHigh, std::max(2, width / 110));
+  std::vector<std::string> xLabels;
+  for (double t : xTicks) xLabels.push_back(Formatted("%d", int(t)));
+  std::vector<double> yTicks = AxisTicks(area.yLow, area.yHigh, scale.sketch ? 4 : 8);
+  std::vector<std::string> yLabels;
+  for (double t : yTicks) yLabels.push_back(Formatted("%d\xB0", int(t)));
+  svg.Axes(area, xTicks, xLabels, yTicks, yLabels);
+  const double bottom = area.top + area.height;
+  for (double t : xTicks) svg.Text(area.X(t), bottom + 30, Milliseconds(t * kFrameMilliseconds), 10, "middle", "#666");
+  svg.Text(area.left + width, bottom + 48, "frames (ms)", 11, "end", "#444");
+
+  const size_t count = plot.frames.size();
+  const bool dense = count > size_t(width / std::max(kPixelsPerKeyframe, columnPixels));
+  // Columns: the keyframes each pixel column holds (all of them one each when sparse).
+  struct Column {
+    size_t first, last;
+  };
+  std::vector<Column> columns;
+  for (size_t k = 0; k < count; ++k) {
+    const int column = int(area.X(plot.frames[k]) - area.left) / columnPixels;
+    if (dense && !columns.empty() &&
+        int(area.X(plot.frames[columns.back().first]) - area.left) / columnPixels == column) {
+      columns.back().last = k;
+    } else {
+      columns.push_back({k, k});
+    }
+  }
+
+  // Hover strips first, so the curves drawn over them keep their own titles. A
+  // sketch's curves carry their joint's range instead.
+  for (size_t c = 0; c < columns.size() && !scale.sketch; ++c) {
+    const Column& col = columns[c];
+    const double x = area.X(plot.frames[col.first]);
+    const double next = c + 1 < columns.size() ? area.X(plot.frames[columns[c + 1].first]) : x + 8;
+    const double previous = c > 0 ? area.X(plot.frames[columns[c - 1].last]) : x - 8;
+    const double half = std::clamp(std::min(next - x, x - previous) / 2, 0.5, 8.0);
+    std::string hover;
+    if (col.first == col.last) {
+      hover = Formatted("keyframe %zu, %s", col.first, FrameText(plot.frames[col.first]).c_str());
+    } else {
+      hover = Formatted("keyframes %zu to %zu, frames %d to %d (%s to %s)", col.first, col.last,
+                         plot.frames[col.first], plot.frames[col.last],
+                         Milliseconds(plot.frames[col.first] * kFrameMilliseconds).c_str(),
+                         Milliseconds(plot.frames[col.last] * kFrameMilliseconds).c_str());
+    }
+    for (const MotionCurve& curve : plot.curves) {
+      const auto [low, high] = std::minmax_element(curve.degrees.begin() + long(col.first),
+                                                   curve.degrees.begin() + long(col.last) + 1);
+      hover += "\n" + curve.label + ": ";
+      hover += *low == *high ? Formatted("%d\xB0", *low) : Formatted("%d\xB0 to %d\xB0", *low, *high);
+    }
+    svg.Rect(x - half, area.top, 2 * half, area.height, "transparent", hover);
+  }
+
+  // Keyframe marks along the time axis; a dense sketch says how many instead.
+  std::string marks;
+  if (scale.sketch && dense) svg.Text(area.left, bottom + 48, Formatted("%zu keyframes", count), 11, "start", "#444");
+  for (size_t c = 0; c < columns.size() && !(scale.sketch && dense); ++c) {
+    const Column& col = columns[c];
+    marks += "M" + number(area.X(plot.frames[col.first])) + " " + number(bottom) + "v-6";
+  }
+  if (!marks.empty()) svg.Path(marks, "#444444", 1, Formatted("%zu keyframes", count));
+
+  if (scale.sketch) svg.StrokeGroup(1.5);
+  for (const MotionCurve& curve : plot.curves) {
+    std::string d;
+    for (const Column& col : columns) {
+      const std::string x = number(area.X(plot.frames[col.first]));
+      const char* move = d.empty() ? "M" : "L";
+      if (col.first == col.last) {
+        d += move + x + " " + number(area.Y(curve.degrees[col.first]));
+        continue;
+      }
+      const auto [low, high] = std::minmax_element(curve.degrees.begin() + long(col.first),
+                                                   curve.degrees.begin() + long(col.last) + 1);
+      // Enter the column at the end nearer the way the curve comes from.
+      const bool rising = curve.degrees[col.first] <= curve.degrees[col.last];
+      d += move + x + " " + number(area.Y(rising ? *low : *high));
+      d += "V" + number(area.Y(rising ? *high : *low));
+    }
+    if (d.empty()) continue;
+    const std::string hover = curve.label + " (" + curve.jointName + ")";
+    if (scale.sketch) {
+      const auto [low, high] = std::minmax_element(curve.degrees.begin(), curve.degrees.end());
+      svg.Stroke(d, curve.colour, hover + Formatted(": %d\xB0 to %d\xB0", *low, *high));
+    } else {
+      svg.Path(d, curve.colour, 2, hover);
+    }
+    if (!dense) {
+      svg.BeginGroup();
+      for (size_t k = 0; k < count; ++k) {
+        svg.Circle(area.X(plot.frames[k]), area.Y(curve.degrees[k]), 2.5, curve.colour);
+      }
+      svg.EndGroup();
+    }
+  }
+
+  if (scale.sketch) svg.EndGroup();
+
+  // Legend.
+  const double legendX = kLeft + width + 20;
+  for (size_t i = 0; i < plot.curves.size(); ++i) {
+    const MotionCurve& curve = plot.curves[i];
+    const double y = area.top + 10 + double(i) * LegendRow(scale);
+    if (scale.sketch) {
+      svg.Text(legendX, y + 4, curve.label, 10, "start", curve.colour);
+      continue;
+    }
+    svg.BeginGroup(curve.jointName + (curve.id >= 0 ? Formatted(" (id %d)", curve.id) : " (unknown joint)"));
+    svg.Line(legendX, y, legendX + 18, y, curve.colour, 3);
+    svg.Text(legendX + 24, y + 4, curve.label, 11);
+    svg.EndGroup();
+  }
+  if (plot.curves.empty()) svg.Text(area.left + 10, area.top + 20, "no joints", 12);
+  return svg.Finish();
+}

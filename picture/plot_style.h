@@ -1,0 +1,41 @@
+// What the pictures share: the size of their drawing area, the colours of joints
+// and LEDs, and how frames and ticks read as milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Width of the data area of a picture in the plot command; the report draws smaller.
+constexpr int kPlotWidth = 960;
+constexpr int kReportPlotWidth = 360;
+// Long inputs are drawn in columns this wide: every pixel in a plot, coarser in the
+// report, whose page holds the pictures of every action.
+constexpr int kPlotColumnPixels = 1;
+constexpr int kReportColumnPixels = 10;
+
+// How a picture is drawn: the plot command's full detail, or the report's sketch,
+// small enough for a page of thousands of actions: integral coordinates, hover
+// texts per joint or LED row rather than per column, LED shades in a few steps.
+struct PictureScale {
+  int width;         // of the data area, in pixels
+  int columnPixels;  // a dense input is drawn in columns this wide
+  bool sketch;
+};
+constexpr PictureScale kPlotScale{kPlotWidth, kPlotColumnPixels, false};
+constexpr PictureScale kReportScale{kReportPlotWidth, kReportColumnPixels, true};
+
+// A motion frame lasts 3.75 LED ticks of the patterns the system makes (500000 us
+// per quarter note, 120 ticks per quarter note): 15.625 ms.
+constexpr double kFrameMilliseconds = 3.75 * 500000.0 / 120.0 / 1000.0;
+
+// The colour of a curve: by joint id, so a joint looks the same in every motion;
+// joints in no table (id -1) take colours by their place in the joint list.
+std::string JointColour(int32_t id, int32_t position);
+
+// The fill of an LED at a value (0 to 255): light for dim, deep amber for bright.
+std::string LedShade(int32_t value);
+// The same as red, green and blue, for checks of what was drawn.
+void LedShadeRgb(int32_t value, int rgb[3]);
+
+// "1234.5 ms" with at most one decimal.
+std::string Milliseconds(double ms);

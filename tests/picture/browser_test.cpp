@@ -1,0 +1,214 @@
+// Pictures and reports as a user sees them, in headless Chromium: the colours
+// of curves and LED rows where the data puts them, and the text of the demo's
+// reports. One browser start per check.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "catalogue/action_lists.h"
+#include "led/led_data.h"
+#include "motion/motion_data.h"
+#include "picture/build_report.h"
+#include "picture/led_plot.h"
+#include "picture/motion_plot.h"
+#include "picture/plot_style.h"
+#include "picture/svg_writer.h"
+#include "support/file_io.h"
+#include "tests/support/browser.h"
+#include "tests/support/led_builder.h"
+#include "tests/support/motion_builder.h"
+#include "tests/support/program_runs.h"
+#include "tests/support/test_helpers.h"
+
+using testing_support::NearColour;
+using testing_support::Pixels;
+using testing_support::RunToolInProcess;
+using testing_support::TempDir;
+using testing_support::ToolRun;
+using testing_support::WriteHostFile;
+
+namespace {
+
+uint32_t Rgb(const std::string& hex) { return uint32_t(std::strtoul(hex.c_str() + 1, nullptr, 16)); }
+
+// Draws `file` with the tool and shoots the picture at its own size.
+Pixels ShootPlot(const TempDir& dir, const std::string& file, int width, int height) {
+  ToolRun run = RunToolInProcess({"plot", file, "-o", dir.File("plot.svg")});
+  EXPECT_EQ(0, run.code) << run.output;
+  EXPECT_EQ("", testing_support::XmlProblems({dir.File("plot.svg")}));
+  Pixels pixels;
+  std::string log;
+  EXPECT_TRUE(testing_support::Screenshot(dir.File("plot.svg"), width, height, pixels, log)) << log;
+  return pixels;
+}
+
+TEST(Browser, MotionCurvesWhereTheAnglesAre) {
+  TempDir dir;
+  // Head tilt held at -40 degrees, a front leg at 30 and then 60.
+  testing_support::OmtnImage image;
+  image.joints = testing_support::JointNamesFor(210, {4, 10});
+  image.keyframes = {{0, ToMicroradians(-40), ToMicroradians(30)},
+                     {99, ToMicroradians(-40), ToMicroradians(30)},
+                     {99, ToMicroradians(-40), ToMicroradians(60)},
+                     {99, ToMicroradians(-40), ToMicroradians(60)}};
+  const std::vector<uint8_t> file = testing_support::BuildOmtn(image);
+  WriteHostFile(dir.File("m.mtn"), file);
+  MotionData motion;
+  motion.LoadImage("m.mtn", file.data(), int32_t(file.size()));
+  const MotionPlot plot = BuildMotionPlot(motion, "m.mtn");
+  const PlotArea area = MotionPlotArea(plot, kPlotScale);
+  const Pixels pixels = ShootPlot(dir, dir.File("m.mtn"), 1300, 500);
+  ASSERT_FALSE(pixels.Empty());
+  const struct {
+    const char* what;
+    int32_t frame, angle;
+    uint32_t colour;
+  } kChecks[] = {
+      {"tilt early", 50, -40, Rgb(JointColour(4, 0))},
+      {"tilt late", 250, -40, Rgb(JointColour(4, 0))},
+      {"leg low", 50, 30, Rgb(JointColour(10, 1))},
+      {"leg high", 250, 60, Rgb(JointColour(10, 1))},
+      {"no leg where it has left", 250, 30, 0xFFFFFF},
+      {"nothing between", 50, 5, 0xFFFFFF},
+  };
+  for (const auto& c : kChecks) {
+    SCOPED_TRACE(c.what);
+    const int x = int(area.X(c.frame)), y = int(area.Y(c.angle));
+    EXPECT_TRUE(NearColour(c.colour, pixels.At(x, y), 40)) << std::hex << pixels.At(x, y) << " at " << std::dec
+                                                           << x << "," << y;
+  }
+}
+
+TEST(Browser, LedRowsShadedWhereTheyAreLit) {
+  TempDir dir;
+  testing_support::LedFileImage image;
+  image.events = {{63, 255, 0}, {62, 64, 300}, {63, 0, 600}, {62, 0, 900}};
+  image.endTick = 1200;
+  const std::vector<uint8_t> file = testing_support::BuildLedFile(image);
+  WriteHostFile(dir.File("p.led"), file);
+  LedData led;
+  ASSERT_GE(led.LoadImage("p.led", file.data(), int32_t(file.size())), 0);
+  const LedTimeline timeline = BuildLedTimeline(led, "p.led");
+  ASSERT_EQ(2u, timeline.rows.size());
+  ASSERT_EQ(63, timeline.rows[0].identifier);
+  const PlotArea area = LedPlotArea(timeline, kPlotWidth);
+  const Pixels pixels = ShootPlot(dir, dir.File("p.led"), 1200, 200);
+  ASSERT_FALSE(pixels.Empty());
+  auto shade = [](int32_t value) {
+    int rgb[3];
+    LedShadeRgb(value, rgb);
+    return uint32_t(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+  };
+  const struct {
+    const char* what;
+    int32_t tick;
+    size_t row;
+    uint32_t colour;
+  } kChecks[] = {
+      {"63 bright", 150, 0, shade(255)}, {"63 dark", 750, 0, 0xFFFFFF}, {"62 dim", 450, 1, shade(64)},
+      {"62 not yet", 150, 1, 0xFFFFFF},  {"62 over", 1050, 1, 0xFFFFFF},
+  };
+  for (const auto& c : kChecks) {
+    SCOPED_TRACE(c.what);
+    const int x = int(area.X(c.tick));
+    const int y = int((area.Y(double(c.row)) + area.Y(double(c.row) + 1)) / 2);
+    EXPECT_TRUE(NearColour(c.colour, pixels.At(x, y), 12)) << std::hex << pixels.At(x, y);
+  }
+  // The end of the pattern, in red.
+  EXPECT_TRUE(NearColour(0xCC0000, pixels.At(int(area.X(1200)), int(area.top + 4)), 40))
+      << std::hex << pixels.At(int(area.X(1200)), int(area.top + 4));
+}
+
+TEST(Browser, DemoReportsNameEveryAction) {
+  for (int model : {210, 220, 310}) {
+    SCOPED_TRACE(model);
+    TempDir dir;
+    std::string output;
+    ASSERT_TRUE(testing_support::BuildExamples(model, dir.Path(), &output)) << output;
+    ToolRun run = RunToolInProcess({"report", dir.Path(), "-o", dir.File("report.html")});
+    ASSERT_EQ(0, run.code) << run.output;
+    std::string dom, log;
+    ASSERT_TRUE(testing_support::RenderedText(dir.File("report.html"), dom, log)) << log;
+    EXPECT_NE(std::string::npos, dom.find("ERS-" + std::to_string(model) + " build report"));
+    int32_t names = 0;
+    for (const char* list : {"ACTION.CFG", "ACTION.EXT"}) {
+      FileBlock block;
+      ASSERT_GE(block.Read(dir.File(list).c_str()), 0);
+      ActionNameList actions;
+      ReadActionListImage(actions, list, block.data, block.size);
+      for (int32_t i = 0; i < actions.Count(); ++i, ++names) {
+        EXPECT_NE(std::string::npos, dom.find("<td>" + EscapeMarkup(actions.Entry(i).names) + "</td>"))
+            << actions.Entry(i).names;
+      }
+    }
+    EXPECT_GT(names, 5);
+  }
+}
+
+// The report draws a record two actions share once, in the first action's closed
+// <details>; the second shows it by reference, and must look the same.
+TEST(Browser, ReportShowsASharedPictureByReference) {
+  TempDir dir;
+  testing_support::MakeHostDir(dir.File("acts"));
+  testing_support::MakeHostDir(dir.File("out"));
+  testing_support::LedFileImage image;
+  image.events = {{63, 255, 0}, {63, 0, 600}};
+  image.endTick = 1200;
+  WriteHostFile(dir.File("acts/p.led"), testing_support::BuildLedFile(image));
+  for (const char* name : {"A", "B"})
+    WriteHostFile(dir.File("acts/") + name + ".UAC", std::string("ACTION ") + name + "\r\nLED p.led\r\n");
+  std::string output;
+  ASSERT_FALSE(testing_support::RunCompilerInFolder(
+      "", "210 -REFDIR " + std::string(VORTANEX_SOURCE_DIR) + "/examples -OUTDIR " + dir.File("out") + " " +
+              dir.File("acts"),
+      &output))
+      << output;
+  ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("report.html")});
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string html = testing_support::ReadHostFile(dir.File("report.html"));
+
+  // B's picture on top of a page, A's drawing hidden in its closed <details> below.
+  const size_t use = html.find("<use href=\"#");
+  ASSERT_NE(std::string::npos, use) << html;
+  const std::string id = html.substr(use + 12, html.find('"', use + 12) - use - 12);
+  const size_t drawn = html.find("<g id=\"" + id + "\">");
+  ASSERT_NE(std::string::npos, drawn);
+  auto svgAround = [&](size_t at) {
+    const size_t from = html.rfind("<svg", at);
+    return html.substr(from, html.find("</svg>", at) + 6 - from);
+  };
+  WriteHostFile(dir.File("page.html"), "<!DOCTYPE html><html><body style=\"margin:0\">" + svgAround(use) +
+                                           "<details><summary>A</summary>" + svgAround(drawn) +
+                                           "</details></body></html>");
+  Pixels pixels;
+  std::string log;
+  ASSERT_TRUE(testing_support::Screenshot(dir.File("page.html"), 700, 300, pixels, log)) << log;
+
+  testing_support::ResetProgramState();
+  const BuildReport report = GatherBuildReport(dir.File("out").c_str(), nullptr);
+  testing_support::ResetProgramState();
+  const ReportRecord* shared = nullptr;
+  for (const ReportRecord& record : report.records) {
+    if (record.users == std::vector<std::string>{"A", "B"}) shared = &record;
+  }
+  ASSERT_NE(nullptr, shared);
+  ASSERT_EQ(ReportRecord::Picture::kLed, shared->picture);
+  const LedTimeline& timeline = shared->led;
+  ASSERT_EQ(1u, timeline.rows.size());
+  const PlotArea area = LedPlotArea(timeline, kReportPlotWidth);
+  const int middle = int(area.Y(0.5));
+  const struct {
+    const char* what;
+    int32_t tick;
+    uint32_t colour;
+  } kChecks[] = {{"lit", 300, Rgb(LedShade(255))}, {"dark", 900, 0xFFFFFF}};
+  for (const auto& c : kChecks) {
+    SCOPED_TRACE(c.what);
+    const int x = int(area.X(c.tick));
+    EXPECT_TRUE(NearColour(c.colour, pixels.At(x, middle), 12)) << std::hex << pixels.At(x, middle);
+  }
+  EXPECT_TRUE(NearColour(0xCC0000, pixels.At(int(area.X(1200)), int(area.top + 4)), 40))
+      << std::hex << pixels.At(int(area.X(1200)), int(area.top + 4));
+}
+
+}  // namespace

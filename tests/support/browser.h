@@ -1,0 +1,34 @@
+// The headless browser the picture tests look through: screenshots of SVG and
+// HTML files, decoded to pixels, and the text of a rendered page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// An 8-bit RGB picture.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+  bool Empty() const { return rgb.empty(); }
+  // The colour at (x, y) as 0xRRGGBB.
+  uint32_t At(int x, int y) const;
+};
+
+// Decodes a non-interlaced 8-bit RGB or RGBA PNG; empty for anything else.
+Pixels DecodePng(const std::string& bytes);
+
+// True when two colours differ by at most `tolerance` in every channel.
+bool NearColour(uint32_t a, uint32_t b, int tolerance = 24);
+
+// "" when every file parses as XML, else the parser's complaints.
+std::string XmlProblems(const std::vector<std::string>& files);
+
+// The browser run with a fresh empty profile and no network. Each returns false
+// with the browser's output in `log` when it fails.
+bool Screenshot(const std::string& file, int width, int height, Pixels& pixels, std::string& log);
+bool RenderedText(const std::string& file, std::string& dom, std::string& log);
+
+}  // namespace testing_support

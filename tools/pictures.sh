@@ -1,0 +1,28 @@
+#!/bin/sh
+# Remakes the README's pictures in docs/: the plot of an example motion and the
+# ERS-210 demo report (its first action opened), shot in headless Chromium.
+# Run after the demo (make pictures does both).
+set -e
+tool=${1:-build/vortanex-tool}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p docs
+
+shoot() {  # FILE WIDTH HEIGHT PNG
+  root=""
+  [ "$(id -u)" = 0 ] && root=--no-sandbox
+  chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
+    --disable-component-update --disable-sync --hide-scrollbars --force-device-scale-factor=1 $root \
+    --user-data-dir="$work/profile-$4" --window-size="$2,$3" --screenshot="$work/shot.png" "file://$1" \
+    >/dev/null 2>&1
+  mv "$work/shot.png" "docs/$4"
+  echo "docs/$4"
+}
+
+"$tool" plot examples/actions/wave.mtn -o "$work/wave.svg" >/dev/null
+shoot "$work/wave.svg" 1274 454 motion-plot.png
+"$tool" plot examples/actions/dance.led -o "$work/dance.svg" >/dev/null
+shoot "$work/dance.svg" 1140 200 led-plot.png
+# The Dance action opened, as a reader would open it.
+sed 's|<td>Dance</td>\(.*\)<details>|<td>Dance</td>\1<details open>|' demo-out/210/report.html >"$work/report.html"
+shoot "$work/report.html" 1100 1500 report.png
