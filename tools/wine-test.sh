@@ -29,10 +29,18 @@ shell="$shell:BuildEndToEndTest.ScriptWithMotionLedAndSound:BuildEndToEndTest.Mi
 shell="$shell:BuildEndToEndTest.RequiredActionOfAnotherModelIsImportedConverted"
 shell="$shell:BuildEndToEndTest.MotionsEmptiedByConversionAreDropped"
 shell="$shell:BuildEndToEndTest.ConvertFolderOfTwoRecords"
+shell="$shell:BuildLedGroupsTest.*:BuildExamplesTest.FromOfABuiltinSeesTheListAsTheBuildChangedIt"
+shell="$shell:ExtractTest.ImportedActionWithWhatNoScriptCanSay:ScriptReference.WorkedExamplesBuild"
+shell="$shell:Tool.RedirectedCatHoldsOnlyTheMember:ToolAction.StrictChecksEveryFileAndKeepsMessagesOffTheListing"
+shell="$shell:ToolPlot.DrawsEachKindOfFile:ToolPlot.DamagedFilesWriteNothing"
+# - the browser checks: Chromium is a program of the host, started through its shell;
+browser="Browser.*"
+# - file names Windows refuses ('"' and '<' among them), which the escaping test needs.
+names="ToolPlot.HostileNamesComeOutEscaped"
 sweeps="*EveryCut*:*EveryShorter*:*Random*"
 
 failed=0
-"$wine" "$winbuild/tests/vortanex_tests.exe" --gtest_brief=1 --gtest_filter="-$shell:$sweeps" || failed=1
+"$wine" "$winbuild/tests/vortanex_tests.exe" --gtest_brief=1 --gtest_filter="-$shell:$sweeps:$browser:$names" || failed=1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
