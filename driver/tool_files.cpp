@@ -40,9 +40,12 @@ bool IsScriptData(const uint8_t* data, int32_t size) {
 
 bool IsMidiSoundFile(const char* path, const uint8_t* data, int32_t size) {
   if (!IsMidiImage(data, size)) return false;
-  // A file whose events make a valid LED pattern could be either: its name tells.
+  // The name tells where it says (for a file that is both, and for a damaged
+  // pattern, whose reader's message is what its user wants); else the events.
   const size_t length = strlen(path);
-  if (length >= 4 && SameText(path + length - 4, ".MID")) return true;
+  const char* extension = length >= 4 ? path + length - 4 : "";
+  if (SameText(extension, ".MID")) return true;
+  if (SameText(extension, ".LED")) return false;
   LedData led;
   bool pattern = false;
   RunQuietly([&] { pattern = led.LoadImage(path, data, size) >= 0; });
