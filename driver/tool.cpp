@@ -26,7 +26,10 @@ const ToolCommand kCommands[] = {
      RunHelp},
     {"dump", "FILE",
      "shows the content of any file a build reads or writes: archive, index, list,\n"
-     "      motion, LED pattern, action record or script, album, WAV or MIDI sound",
+     "      motion, LED pattern, action record or script, album, WAV or MIDI sound;\n"
+     "      with MOTION.ODA, LED.ODA or AUDIO.ODA beside an index, ENTRY MS is each\n"
+     "      record's length times its repeat count and ACTION MS the longest of the\n"
+     "      action's (starts not added; a motion frame is 15.625 ms; - where unknown)",
      RunDump},
     {"cat", "PACKAGE MEMBER | ARCHIVE RECORD",
      "writes one member of a reference package, or one record of an ODA archive,\n"

@@ -60,7 +60,8 @@ bool IsAlbumData(const uint8_t* data, int32_t size);
 int DumpAlbumFile(const char* path, const uint8_t* data, int32_t size);
 bool IsWaveData(const uint8_t* data, int32_t size);
 int DumpWaveFile(const char* path, const uint8_t* data, int32_t size);
-// A MIDI file named *.MID is a sound; other MIDI files are LED patterns.
+// A MIDI file named *.MID is a sound, one named *.LED an LED pattern; any other is
+// a sound when its events make no valid LED pattern.
 bool IsMidiSoundFile(const char* path, const uint8_t* data, int32_t size);
 int DumpMidiFile(const char* path, const uint8_t* data, int32_t size);
 bool IsRequiredListData(const uint8_t* data, int32_t size);

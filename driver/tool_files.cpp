@@ -9,6 +9,7 @@
 #include "catalogue/album.h"
 #include "driver/tool.h"
 #include "element/script_lexer.h"
+#include "led/led_data.h"
 #include "sound/midi_info.h"
 #include "sound/wave_info.h"
 #include "support/messages.h"
@@ -38,9 +39,17 @@ bool IsScriptData(const uint8_t* data, int32_t size) {
 }
 
 bool IsMidiSoundFile(const char* path, const uint8_t* data, int32_t size) {
+  if (!IsMidiImage(data, size)) return false;
+  // The name tells where it says (for a file that is both, and for a damaged
+  // pattern, whose reader's message is what its user wants); else the events.
   const size_t length = strlen(path);
-  // Both hold MIDI events; the name is what tells a sound from an LED pattern.
-  return IsMidiImage(data, size) && length >= 4 && SameText(path + length - 4, ".MID");
+  const char* extension = length >= 4 ? path + length - 4 : "";
+  if (SameText(extension, ".MID")) return true;
+  if (SameText(extension, ".LED")) return false;
+  LedData led;
+  bool pattern = false;
+  RunQuietly([&] { pattern = led.LoadImage(path, data, size) >= 0; });
+  return !pattern;
 }
 
 // Any other text: ACTION.REQ holds names alone.

@@ -6,9 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "archive/oda_archive.h"
 #include "catalogue/action_lists.h"
+#include "index/action_length.h"
 #include "index/mwc_file.h"
 #include "reference/script_reference.h"
+#include "support/file_io.h"
+#include "support/messages.h"
+#include "support/text.h"
 
 namespace {
 
@@ -39,15 +44,37 @@ bool SkipNumber(const std::string& line, size_t& pos) {
   return pos > digits;
 }
 
-// One line per entry under a line naming the columns, each chunk type named.
-void PrintMwcText(const MwcFile& index) {
-  printf("MWCID\tCHUNK TYPE\tKIND\tREPEAT\tSTART\tEXTRA\tEXTRA A\tEXTRA B\tRECORD\n");
+// The archive of that name in the index's folder, when one is there and reads.
+bool ReadArchiveBeside(const char* indexPath, const char* name, OdaArchive& archive) {
+  const std::string path = JoinPath(DirectoryPart(indexPath), name);
+  FileBlock file;
+  if (file.Read(path.c_str()) < 0) return false;
+  return RunQuietly([&] { archive.ReadArchive(path.c_str(), file.data, file.size); });
+}
+
+std::string MsText(int64_t ms) { return ms < 0 ? "-" : std::to_string(ms); }
+
+// One line per entry under a line naming the columns, each chunk type named; with
+// the build's archives beside the index, the lengths of each entry and its action.
+void PrintMwcText(const char* path, const MwcFile& index) {
+  OdaArchive motions, leds, sounds;
+  const bool motionsRead = ReadArchiveBeside(path, "MOTION.ODA", motions);
+  const bool ledsRead = ReadArchiveBeside(path, "LED.ODA", leds);
+  const bool soundsRead = ReadArchiveBeside(path, "AUDIO.ODA", sounds);
+  const bool lengths = motionsRead || ledsRead || soundsRead;
+  ActionLengths measure(motionsRead ? &motions : nullptr, ledsRead ? &leds : nullptr,
+                        soundsRead ? &sounds : nullptr);
+  printf("MWCID\tCHUNK TYPE\tKIND\tREPEAT\tSTART\tEXTRA\tEXTRA A\tEXTRA B\tRECORD%s\n",
+         lengths ? "\tENTRY MS\tACTION MS" : "");
   for (int32_t c = 0; c < index.ChunkCount(); ++c) {
     const MwcChunk& chunk = *index.Chunk(c);
+    const std::string actionMs = lengths ? MsText(measure.ActionMs(chunk)) : "";
     for (const auto& entry : chunk.entries) {
-      printf("%d\t0x%04x\t%s\t%d\t%d\t0x%08x\t%d\t%d\t%s\n", chunk.MWCID, entry->chunkType,
+      printf("%d\t0x%04x\t%s\t%d\t%d\t0x%08x\t%d\t%d\t%s", chunk.MWCID, entry->chunkType,
              ChunkTypeName(int32_t(entry->chunkType)).c_str(), entry->repeatCount, entry->start, entry->extra,
              entry->extraA, entry->extraB, entry->name);
+      if (lengths) printf("\t%s\t%s", MsText(measure.EntryMs(*entry)).c_str(), actionMs.c_str());
+      printf("\n");
     }
   }
 }
@@ -79,7 +106,7 @@ bool IsActionListImage(const uint8_t* data, int32_t size) {
 int DumpMwcIndex(const char* path, const uint8_t* data, int32_t size) {
   MwcFile index;
   index.ReadIndex(path, data, size);
-  PrintMwcText(index);
+  PrintMwcText(path, index);
   return 0;
 }
 
@@ -87,7 +114,7 @@ int DumpMwcText(const char* path, const uint8_t* data, int32_t size) {
   MwcFile index;
   index.name = path;
   index.ReadIndexText(data, size);
-  PrintMwcText(index);
+  PrintMwcText(path, index);
   return 0;
 }
 

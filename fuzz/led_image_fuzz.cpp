@@ -1,5 +1,6 @@
 // Fuzz target: LED images through the reader, and an accepted pattern through
-// the edits a build makes (normalising, merging, conversion to every model).
+// the edits a build makes (normalising, merging, conversion to every model) and
+// the length dump shows.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (BuildOptions.platformNumber == 260) BuildOptions.platformNumber = 220;
     LedData led;
     if (led.LoadImage("FUZZ.LED", data, int32_t(size)) < 0) return;
+    led.LengthMs();
     LedData copy;
     std::vector<uint8_t> image;
     led.write(image);

@@ -21,18 +21,21 @@ constexpr uint8_t kMetaStatus = 0xFF;
 constexpr uint8_t kProgramChange = 0xC0;
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
+constexpr uint8_t kMetaTempo = 0x51;
 
 const uint8_t kDefaultFileHeader[kLedFileHeaderSize] = {
     'M', 'T', 'h', 'd', 0, 0, 0, 6,  // header chunk of 6 bytes
     0, 0,                            // format 0
     0, 1,                            // one track
-    0, 120,                          // ticks per quarter note
+    0, kLedTicksPerQuarter,          // ticks per quarter note
     'M', 'T', 'r', 'k', 0, 0, 0, 0,  // track length, set when written
 };
 
 const uint8_t kDefaultTrack[] = {
     0x00, 0xFF, 0x03, 0x08, 'u', 'n', 't', 'i', 't', 'l', 'e', 'd',  // track name
-    0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,                        // 500000 us per quarter
+    0x00, 0xFF, 0x51, 0x03,                                          // tempo
+    uint8_t(kLedMicrosecondsPerQuarter >> 16), uint8_t(kLedMicrosecondsPerQuarter >> 8 & 0xFF),
+    uint8_t(kLedMicrosecondsPerQuarter & 0xFF),
     0x00, 0xFF, 0x2F, 0x00,                                          // end of track
 };
 
@@ -420,6 +423,18 @@ int32_t LedData::EndTick() {
   std::vector<LedEvent> events = ListLedEvents(*this);
   if (events.empty()) return 0;
   return events.back().tick + events.back().delta;
+}
+
+int64_t LedData::LengthMs() {
+  const uint16_t division = GetU16BE(fileHeader.data() + 12);
+  if (division == 0 || (division & 0x8000) != 0) return -1;
+  uint32_t tempo = kLedMicrosecondsPerQuarter;
+  for (int32_t i = 0; i < headerEventCount; ++i) {
+    const std::vector<uint8_t>& block = headerEvents[size_t(i)];
+    if (block.size() == 7 && block[1] == kMetaStatus && block[2] == kMetaTempo && block[3] == 3)
+      tempo = uint32_t(block[4]) << 16 | uint32_t(block[5]) << 8 | block[6];
+  }
+  return int64_t(EndTick()) * tempo / division / 1000;
 }
 
 const LedInfo* LedData::FindLed(const char* name, int32_t identifier, int32_t offset) {

@@ -3,6 +3,11 @@
 // LEDs are not repeated here; the reference takes them from the program's tables.
 #include "reference/reference_prose.h"
 
+#include "led/led_data.h"
+
+// The units paragraph names these figures.
+static_assert(kLedTicksPerQuarter == 120 && kLedMicrosecondsPerQuarter == 500000 && kMsPerFrame == 15.625);
+
 const StatementProse kStatementProse[] = {
     {0, "NAME",
      "Names the action; the first statement of every script. The name is what ACTION.CFG lists and "
@@ -283,7 +288,9 @@ const char* const kReferenceLanguageText =
     "editing statements after the element they edit. An error stops the script at its line (the "
     "message names the script and the line) and the action is built with what came before.\n\n"
     "Units: times of motions and of LED_SET are frames, counted from 0; a keyframe's frame number is "
-    "where it stands. LED patterns count ticks, 3.75 to a frame. Angles are whole degrees. "
+    "where it stands. LED patterns count ticks, 3.75 to a frame; the patterns the program makes play "
+    "120 ticks to a quarter note of 500 ms, so a frame lasts 15.625 ms, the figure `vortanex-tool "
+    "dump` uses for a motion's length in milliseconds. Angles are whole degrees. "
     "SOUND_START counts two units of the stored start. Repeat counts are whole numbers.";
 
 const char* const kReferenceJointsText =

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr const char* kErrorLeadIn = "ERROR!  ";
 
 MessageStream messageStream = MessageStream::kStandardOutput;
 int64_t messagesShown = 0;
+bool messagesHeld = false;
 
 void WriteFormattedTo(FILE* stream, const char* format, va_list args) {
   char buffer[kMessageBufferSize];
@@ -28,6 +30,7 @@ void WriteFormattedTo(FILE* stream, const char* format, va_list args) {
 }
 
 void WriteFormatted(const char* format, va_list args) {
+  if (messagesHeld) return;
   ++messagesShown;
   WriteFormattedTo(messageStream == MessageStream::kStandardError ? stderr : stdout, format, args);
 }
@@ -121,6 +124,31 @@ FatalHandler SetFatalHandler(FatalHandler handler) {
   FatalHandler previous = fatalHandler;
   fatalHandler = handler;
   return previous;
+}
+
+namespace {
+struct QuietEnd {};
+[[noreturn]] void ThrowQuietEnd() { throw QuietEnd(); }
+}  // namespace
+
+bool RunQuietly(const std::function<void()>& body) {
+  // Undone on every way out; the cleanup of a run is not this body's to take.
+  struct Quiet {
+    bool held = std::exchange(messagesHeld, true);
+    FatalHandler handler = SetFatalHandler(ThrowQuietEnd);
+    ExitCleanup cleanup = SetExitCleanup(nullptr);
+    ~Quiet() {
+      messagesHeld = held;
+      SetFatalHandler(handler);
+      SetExitCleanup(cleanup);
+    }
+  } quiet;
+  try {
+    body();
+  } catch (const QuietEnd&) {
+    return false;
+  }
+  return true;
 }
 
 void ExitFailure() {

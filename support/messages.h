@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Formats (at most 255 characters), writes to the message stream and flushes.
 void ShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -57,3 +58,8 @@ ExitCleanup SetExitCleanup(ExitCleanup cleanup);
 using FatalHandler = void (*)();
 // Installs `handler` (null restores the default) and returns the previous one.
 FatalHandler SetFatalHandler(FatalHandler handler);
+
+// Runs `body` with its messages held back and its fatal end turned into a return:
+// true when it ran to its end. For a reader whose refusal only leaves one figure
+// of a listing out, where the listing itself goes on.
+bool RunQuietly(const std::function<void()>& body);

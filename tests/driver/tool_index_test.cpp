@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
+using testing_support::ReadHostFile;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
@@ -66,6 +69,57 @@ TEST(ToolIndex, DumpTellsTheKindFromTheContent) {
     std::string output;
     EXPECT_EQ(0, Dump(dir, c.file, output));
     EXPECT_EQ(c.expected, output);
+  }
+}
+
+// The lengths beside a real build's index: a motion of 64 frames (1000 ms: the
+// example's last keyframe at 33 moved to 63) played three times, a 30-tick pattern (125 ms) twice, a 150 ms sound; the built-in
+// action's records are not in the build's archives. A damaged LED.ODA leaves the
+// LED figures and the action's unknown, the rest still shown.
+TEST(ToolIndex, DumpShowsActionLengthsBesideTheArchives) {
+  TempDir dir;
+  const std::string examples = VORTANEX_SOURCE_DIR "/examples/";
+  testing_support::MakeHostDir(dir.File("d"));
+  testing_support::MakeHostDir(dir.File("out"));
+  for (const char* file : {"wave.mtn", "blink.led", "hello.wav"})
+    WriteHostFile(dir.File(std::string("d/") + file), ReadHostFile(examples + "actions/" + file));
+  WriteHostFile(dir.File("d/LONG.UAC"),
+                "ACTION Long\r\nMOTION wave.mtn\r\nMTN_INSERT 33 30\r\nMTN_REPEAT 3\r\n"
+                "LED blink.led\r\nLED_REPEAT 2\r\nSOUND hello.wav\r\n");
+  std::string output;
+  ASSERT_FALSE(testing_support::RunCompilerInFolder(dir.Path(), "210 -REFDIR " + examples + " -OUTDIR out -CSV d",
+                                                    &output))
+      << output;
+  testing_support::MakeHostDir(dir.File("bad"));
+  for (const char* file : {"ERS-210.MWC", "MOTION.ODA", "AUDIO.ODA"})
+    WriteHostFile(dir.File(std::string("bad/") + file), ReadHostFile(dir.File(std::string("out/") + file)));
+  WriteHostFile(dir.File("bad/LED.ODA"), ReadHostFile(dir.File("out/LED.ODA")).substr(0, 100));
+
+  const struct {
+    const char* file;
+    std::vector<std::string> rows;  // first word of the kind, repeat, entry ms, action ms
+  } kCases[] = {
+      {"out/ERS-210.MWC", {"motion 3 3000 3000", "LED 2 250 3000", "sound 1 150 3000", "motion 1 - -"}},
+      {"out/ERS-210.CSV", {"motion 3 3000 3000", "LED 2 250 3000", "sound 1 150 3000", "motion 1 - -"}},
+      {"bad/ERS-210.MWC", {"motion 3 3000 -", "LED 2 - -", "sound 1 150 -"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(0, Dump(dir, c.file, output));
+    std::istringstream lines(output);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ("MWCID\tCHUNK TYPE\tKIND\tREPEAT\tSTART\tEXTRA\tEXTRA A\tEXTRA B\tRECORD\tENTRY MS\tACTION MS", line);
+    std::vector<std::string> rows;
+    while (std::getline(lines, line)) {
+      std::vector<std::string> cells;
+      std::istringstream fields(line);
+      for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+      ASSERT_EQ(11u, cells.size()) << line;
+      rows.push_back(cells[2].substr(0, cells[2].find(' ')) + " " + cells[3] + " " + cells[9] + " " + cells[10]);
+    }
+    for (const std::string& row : c.rows)
+      EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), row)) << row << "\n" << output;
   }
 }
 

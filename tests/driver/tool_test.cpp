@@ -99,6 +99,14 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
   WriteHostFile(dir.File("blob.bin"), std::string("\x01\x02\0\x03", 4));
   const std::string tune = ReadHostFile(actions + "tune.mid");
   WriteHostFile(dir.File("cut.mid"), tune.substr(0, tune.size() - 5));
+  // A MIDI file is told by its events; one that is both by its name.
+  WriteHostFile(dir.File("tune.bin"), tune);
+  WriteHostFile(dir.File("blink.mid"), ReadHostFile(actions + "blink.led"));
+  WriteHostFile(dir.File("blink.bin"), ReadHostFile(actions + "blink.led"));
+  const std::string blinkDump =
+      "00 ff 03 08 75 6e 74 69 74 6c 65 64\n00 ff 51 03 07 a1 20\n00 ff 01 09 4d 4f 44 45 4c 3d 32 31 30\n"
+      "2 LED's used\n\n  Time: 0x3e  0x3f  \n ------ ----  ----  \n     0: 0xff  0xff  \n     8: 0x00  0x00  \n";
+  const std::string tuneDump = "kind=MIDI\nformat=0\ntracks=1\ndivision=480\nticks=1920\nlength_ms=2000\n";
   const struct {
     std::string file;
     int code;
@@ -110,7 +118,11 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
       {actions + "PICKS.ALB", 0, "kind=OALB\nentries=2\nSIT.ACT\nDANCE.ACT\n", ""},
       {actions + "hello.wav", 0,
        "kind=WAVE\nformat=1 (PCM)\nchannels=1\nrate=8000\nbits=8\ndata_bytes=1200\nlength_ms=150\n", ""},
-      {actions + "tune.mid", 0, "kind=MIDI\nformat=0\ntracks=1\ndivision=480\nticks=1920\nlength_ms=2000\n", ""},
+      {actions + "tune.mid", 0, tuneDump, ""},
+      {dir.File("tune.bin"), 0, tuneDump, ""},
+      {actions + "blink.led", 0, blinkDump, ""},
+      {dir.File("blink.bin"), 0, blinkDump, ""},
+      {dir.File("blink.mid"), 0, "kind=MIDI\nformat=0\ntracks=1\ndivision=120\nticks=30\nlength_ms=125\n", ""},
       {kExamples + "KORBAS/ACTION.REQ", 0, "Stand\nBark Yip\nStretch\n", ""},
       {dir.File("cut.mid"), 1, "", "cut.mid: track length at offset 0x12 runs past end of file.  Halted."},
       {dir.File("cut.wav"), 1, "", "cut.wav: byte rate at offset 0x1C runs past end of file.  Halted."},

@@ -99,6 +99,30 @@ TEST(Messages, FatalPathCanBeIntercepted) {
   EXPECT_EQ(nullptr, SetFatalHandler(nullptr));
 }
 
+// A quiet run holds its messages back and returns where the run would have ended;
+// messages and a fatal end outside it are as before.
+TEST(Messages, QuietRunsEndWithoutAWord) {
+  const struct {
+    const char* what;
+    void (*body)();
+    bool ran;
+  } kCases[] = {
+      {"fatal", [] { FatalError("Broken %d.", 7); }, false},
+      {"message", [] { ShowWarning("Odd."); }, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string output;
+    bool ran = false;
+    EXPECT_FALSE(testing_support::EndsFatally([&] { ran = RunQuietly(c.body); }, &output));
+    EXPECT_EQ(c.ran, ran);
+    EXPECT_EQ("", output);
+  }
+  std::string output;
+  EXPECT_TRUE(testing_support::EndsFatally([] { ShowMessage("said"); FatalError("Broken."); }, &output));
+  EXPECT_EQ("saidERROR!  Broken.  Halted.\n\n", output);
+}
+
 // The complete error lines each come from one helper; only the fatal ones end the run.
 TEST(Messages, NamedErrorLines) {
   const struct {
