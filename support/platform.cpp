@@ -2,10 +2,12 @@
 #include "support/platform.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -164,15 +166,6 @@ std::unique_ptr<File> File::OpenWrite(const std::string& path) {
   return std::unique_ptr<File>(new File(handle, true));
 }
 
-std::unique_ptr<File> File::CreateNew(const std::string& directory, const std::string& name) {
-  std::string host = HostPath(directory);
-  if (host.empty() || name.find('/') != std::string::npos || !StorageCallSucceeds()) return nullptr;
-  if (host.back() != '/') host += '/';
-  FILE* handle = fopen((host + name).c_str(), "wbx");
-  if (handle == nullptr) return nullptr;
-  return std::unique_ptr<File>(new File(handle, true));
-}
-
 int64_t File::Length() {
   if (fseeko(handle_, 0, SEEK_END) != 0) return -1;
   off_t length = ftello(handle_);
@@ -218,6 +211,37 @@ bool File::Close() {
   bool closed = fclose(handle_) == 0;
   handle_ = nullptr;
   return flushed && closed && !failed_;
+}
+
+size_t WriteNewFiles(const std::string& directory, const std::vector<NewFile>& files, size_t& created) {
+  created = 0;
+  std::string host = HostPath(directory);
+  if (host.empty()) return 0;
+  if (host.back() != '/') host += '/';
+  const size_t folderLength = host.size();
+  for (const NewFile& file : files) {
+    if (file.name->find('/') != std::string::npos || !StorageCallSucceeds()) return created;
+    host.resize(folderLength);
+    host += *file.name;
+    const int handle = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle < 0) return created;
+    ++created;
+    const auto* at = static_cast<const char*>(file.data);
+    size_t left = file.size;
+    bool ok = left == 0 || StorageCallSucceeds();
+    while (ok && left > 0) {
+      const ssize_t written = write(handle, at, left);
+      if (written < 0 && errno == EINTR) continue;
+      ok = written > 0;
+      if (ok) {
+        at += written;
+        left -= size_t(written);
+      }
+    }
+    ok = close(handle) == 0 && ok;
+    if (!ok) return created - 1;
+  }
+  return created;
 }
 
 bool FileExists(const std::string& path) {
