@@ -429,7 +429,7 @@ void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
     const int32_t r = view.archive.FindRecord(entry.name);
     const int32_t a = action.mwcid - kFirstUserNumber;
     // A first version's record still there takes the name; the linker adds "_2".
-    for (size_t k = 0; k < view.keptFor.size(); ++k) {
+    for (size_t k = 0; late_[size_t(a)] && k < view.keptFor.size(); ++k) {
       if (view.keptFor[k] == a && ownName == view.archive.RecordName(int32_t(k))) {
         ownName += "_2";
         break;
