@@ -47,7 +47,6 @@ std::string InFolder(std::string folder, const std::string& name) {
 // not kept: a build's motions take far more room loaded than stored.
 struct ArchiveView {
   const char* fileName = "";
-  char kind = 'M';
   OdaArchive archive;
   std::vector<int32_t> owner;     // chunk position of the first chunk naming it, or -1
   std::vector<int32_t> equalTo;   // first earlier record its element equals, or -1
@@ -80,7 +79,6 @@ DataElement* LoadRecordElement(char kind, const char* name, const RawElement& ra
 
 void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kind, ArchiveView& view) {
   view.fileName = fileName;
-  view.kind = kind;
   const std::string path = InFolder(buildDir, fileName);
   {
     FileBlock block;
@@ -95,8 +93,11 @@ void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kin
   view.file.assign(size_t(count), "");
   view.keptFor.assign(size_t(count), -1);
   if (kind == 'M') view.motionName.assign(size_t(count), "");
-  // Records by the key equal elements share, in archive order, as the linker finds them.
+  // Records by the key equal elements share, in archive order, as the linker finds
+  // them; an earlier record compared with a later one stays loaded, so even a
+  // build of many unequal records of one key loads each only once more.
   std::unordered_map<uint64_t, std::vector<int32_t>> byContent;
+  std::unordered_map<int32_t, std::unique_ptr<DataElement>> compared;
   std::vector<uint8_t> bytes;
   for (int32_t r = 0; r < count; ++r) {
     const auto* raw = static_cast<const RawElement*>(view.archive.Element(r));
@@ -109,14 +110,15 @@ void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kin
     element->write(bytes);
     view.readsBack[size_t(r)] = bytes.size() == size_t(raw->byteCount) &&
                                 (bytes.empty() || std::memcmp(bytes.data(), raw->data, bytes.size()) == 0);
-    // The first earlier record the linker would share instead of adding this one;
-    // its element is loaded again, which only twins and key collisions cost.
+    // The first earlier record the linker would share instead of adding this one.
     std::vector<int32_t>& twins = byContent[OdaArchive::EqualityKey(element.get())];
     for (int32_t earlier : twins) {
-      bool unused = false;
-      const auto* earlierRaw = static_cast<const RawElement*>(view.archive.Element(earlier));
-      std::unique_ptr<DataElement> other(
-          LoadRecordElement(kind, view.archive.RecordName(earlier), *earlierRaw, unused));
+      std::unique_ptr<DataElement>& other = compared[earlier];
+      if (other == nullptr) {
+        bool unused = false;
+        const auto* earlierRaw = static_cast<const RawElement*>(view.archive.Element(earlier));
+        other.reset(LoadRecordElement(kind, view.archive.RecordName(earlier), *earlierRaw, unused));
+      }
       if (other->size() == size && other->equals(element.get())) {
         view.equalTo[size_t(r)] = earlier;
         break;
