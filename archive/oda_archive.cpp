@@ -101,6 +101,10 @@ uint64_t OdaArchive::ContentKey(uint32_t size, uint64_t fingerprint) {
   return Mix(Mix(fingerprint, size), uint32_t(fingerprint >> 32));
 }
 
+uint64_t OdaArchive::EqualityKey(const DataElement* element) {
+  return ContentKey(uint32_t(element->size()), Fingerprint(element));
+}
+
 RawElement::~RawElement() { std::free(data); }
 
 void RawElement::write(std::vector<uint8_t>& out) const {
@@ -254,7 +258,7 @@ bool OdaArchive::ConvertRecord(const char* name, const char* model, bool* conver
 
 MwcEntry* OdaArchive::FindEqualRecord(const DataElement* candidate) const {
   uint32_t size = uint32_t(candidate->size());
-  auto it = byContent_.find(ContentKey(size, Fingerprint(candidate)));
+  auto it = byContent_.find(EqualityKey(candidate));
   if (it == byContent_.end()) return nullptr;
   for (uint32_t slot : it->second) {
     const Record& record = records_[slot];

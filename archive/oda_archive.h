@@ -72,6 +72,9 @@ class OdaArchive {
   // The `source` of the first record of the candidate's size whose element
   // `equals` the candidate, or null.
   MwcEntry* FindEqualRecord(const DataElement* candidate) const;
+  // What FindEqualRecord looks candidates up by: elements that are `equals` share
+  // it, so a caller keeping its own table of elements can find twins the same way.
+  static uint64_t EqualityKey(const DataElement* element);
 
   // Fills the archive from a file image; `name` is used in messages. Returns
   // the record count; a malformed image ends the run with a message.

@@ -42,22 +42,21 @@ std::string InFolder(std::string folder, const std::string& name) {
   return folder + name;
 }
 
-// One archive of the build: its records as read, and the same records as the
-// element loaders make them, for the equality and read-back checks.
+// One archive of the build: its records as read, and what the element loaders
+// make of them, for the equality and read-back checks. The loaded elements are
+// not kept: a build's motions take far more room loaded than stored.
 struct ArchiveView {
   const char* fileName = "";
   OdaArchive archive;
-  OdaArchive loaded;
   std::vector<int32_t> owner;     // chunk position of the first chunk naming it, or -1
   std::vector<int32_t> equalTo;   // first earlier record its element equals, or -1
   std::vector<bool> readsBack;    // the loaded element writes the record's bytes again
   std::vector<bool> refused;      // the loader drops it (an LED pattern it cannot use)
   std::vector<std::string> file;  // its file in the folder, once named
+  std::vector<std::string> motionName;  // of a loaded motion record
   // The late action whose first version made the record, which another action
   // still names, or -1.
   std::vector<int32_t> keptFor;
-  std::vector<std::unique_ptr<MwcEntry>> handles;  // the loaded elements' `source`
-  std::unordered_map<const MwcEntry*, int32_t> recordOfHandle;
 };
 
 // Reads one record as the element loader of its archive does.
@@ -81,9 +80,11 @@ DataElement* LoadRecordElement(char kind, const char* name, const RawElement& ra
 void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kind, ArchiveView& view) {
   view.fileName = fileName;
   const std::string path = InFolder(buildDir, fileName);
-  FileBlock block;
-  ReadRequiredFile(path.c_str(), block);
-  view.archive.ReadArchive(path.c_str(), block.data, block.size);
+  {
+    FileBlock block;
+    ReadRequiredFile(path.c_str(), block);
+    view.archive.ReadArchive(path.c_str(), block.data, block.size);
+  }
   const int32_t count = view.archive.count();
   view.owner.assign(size_t(count), -1);
   view.equalTo.assign(size_t(count), -1);
@@ -91,25 +92,48 @@ void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kin
   view.refused.assign(size_t(count), false);
   view.file.assign(size_t(count), "");
   view.keptFor.assign(size_t(count), -1);
+  if (kind == 'M') view.motionName.assign(size_t(count), "");
+  // Records by the key equal elements share, in archive order, as the linker finds
+  // them; an earlier record compared with a later one stays loaded, so even a
+  // build of many unequal records of one key loads each only once more.
+  std::unordered_map<uint64_t, std::vector<int32_t>> byContent;
+  std::unordered_map<int32_t, std::unique_ptr<DataElement>> compared;
   std::vector<uint8_t> bytes;
   for (int32_t r = 0; r < count; ++r) {
     const auto* raw = static_cast<const RawElement*>(view.archive.Element(r));
     bool refused = false;
-    DataElement* element = LoadRecordElement(kind, view.archive.RecordName(r), *raw, refused);
+    std::unique_ptr<DataElement> element(LoadRecordElement(kind, view.archive.RecordName(r), *raw, refused));
+    const int32_t size = element->size();
+    view.refused[size_t(r)] = refused;
     bytes.clear();
-    bytes.reserve(size_t(std::max(element->size(), 0)));
+    bytes.reserve(size_t(std::max(size, 0)));
     element->write(bytes);
     view.readsBack[size_t(r)] = bytes.size() == size_t(raw->byteCount) &&
                                 (bytes.empty() || std::memcmp(bytes.data(), raw->data, bytes.size()) == 0);
-    view.refused[size_t(r)] = refused;
     // The first earlier record the linker would share instead of adding this one.
-    if (const MwcEntry* equal = view.loaded.FindEqualRecord(element))
-      view.equalTo[size_t(r)] = view.recordOfHandle.at(equal);
-    view.handles.push_back(std::make_unique<MwcEntry>());
-    element->source = view.handles.back().get();
-    view.recordOfHandle[element->source] = r;
-    view.loaded.AddRecord(view.archive.RecordName(r), element);
+    std::vector<int32_t>& twins = byContent[OdaArchive::EqualityKey(element.get())];
+    for (int32_t earlier : twins) {
+      std::unique_ptr<DataElement>& other = compared[earlier];
+      if (other == nullptr) {
+        bool unused = false;
+        const auto* earlierRaw = static_cast<const RawElement*>(view.archive.Element(earlier));
+        other.reset(LoadRecordElement(kind, view.archive.RecordName(earlier), *earlierRaw, unused));
+      }
+      if (other->size() == size && other->equals(element.get())) {
+        view.equalTo[size_t(r)] = earlier;
+        break;
+      }
+    }
+    twins.push_back(r);
+    if (kind == 'M') view.motionName[size_t(r)] = static_cast<const MotionData*>(element.get())->motionName;
   }
+}
+
+// The motion name a script's build maps a record's motion name to.
+std::string MappedMotionName(const std::string& motionName) {
+  MotionData motion;
+  motion.motionName = motionName;
+  return motion.MapMotionName(nullptr, nullptr, nullptr, nullptr);
 }
 
 // A word as a script line reads it back: quoted when it holds a blank or a '#'.
@@ -407,7 +431,7 @@ void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
     const int32_t r = view.archive.FindRecord(entry.name);
     const int32_t a = action.mwcid - kFirstUserNumber;
     // A first version's record still there takes the name; the linker adds "_2".
-    for (size_t k = 0; k < view.keptFor.size(); ++k) {
+    for (size_t k = 0; late_[size_t(a)] && k < view.keptFor.size(); ++k) {
       if (view.keptFor[k] == a && ownName == view.archive.RecordName(int32_t(k))) {
         ownName += "_2";
         break;
@@ -440,15 +464,14 @@ void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
   if (!motions.empty()) {
     const MwcEntry& entry = *motions.front();
     const int32_t r = motions_.archive.FindRecord(entry.name);
-    const auto* motion = static_cast<const MotionData*>(motions_.loaded.Element(r));
-    const int32_t group = ServoGroupOfName(motion->motionName, kNotSet);
+    const int32_t group = ServoGroupOfName(motions_.motionName[size_t(r)], kNotSet);
     const uint32_t type = group == kNotSet ? kScriptMotionType : uint32_t(group);
     if (entry.chunkType != type)
       Note(action, "motion chunk type 0x%04x, where a script gives 0x%04x", entry.chunkType, type);
     if (entry.start != 0) Note(action, "motion start %d, where a script gives 0", entry.start);
     checkExtras(entry);
-    checkRecord(motions_, entry,
-                MakeRecordName(motion->MapMotionName(nullptr, nullptr, nullptr, nullptr), "_mtn", action.mwcid, 0));
+    checkRecord(motions_, entry, MakeRecordName(MappedMotionName(motions_.motionName[size_t(r)]), "_mtn",
+                                                action.mwcid, 0));
     said.motionFile = FileFor(motions_, r, ".mtn");
     said.motionRepeat = entry.repeatCount;
   }
@@ -564,8 +587,7 @@ void Extractor::FindKeptRecords() {
       if (!file.empty()) continue;
       std::string own = MakeRecordName("", kind, mwcid, 0);
       if (view == &motions_) {
-        const auto* motion = static_cast<const MotionData*>(motions_.loaded.Element(r));
-        own = MakeRecordName(motion->MapMotionName(nullptr, nullptr, nullptr, nullptr), "_mtn", mwcid, 0);
+        own = MakeRecordName(MappedMotionName(motions_.motionName[size_t(r)]), "_mtn", mwcid, 0);
       }
       if (own != name) continue;
       view->keptFor[size_t(r)] = a;
@@ -627,22 +649,22 @@ void WriteFiles(const std::string& outDir, const std::vector<FolderFile>& files)
     if (!platform::FileExists(temp)) break;
   }
   if (!platform::MakeDirectory(temp)) FatalError("Unable to create folder '%s'.", temp.c_str());
-  std::vector<std::string> written;
+  std::vector<platform::NewFile> news;
+  news.reserve(files.size());
+  for (const FolderFile& file : files) {
+    news.push_back(file.data != nullptr ? platform::NewFile{&file.name, file.data, file.size}
+                                        : platform::NewFile{&file.name, file.text.data(), file.text.size()});
+  }
+  size_t created = 0;
+  const size_t whole = platform::WriteNewFiles(temp, news, created);
   auto takeBack = [&](const char* format, const std::string& what) {
-    for (const std::string& path : written) platform::DeleteFile(path);
+    for (size_t i = 0; i < created; ++i) platform::DeleteFile(InFolder(temp, files[i].name));
     platform::RemoveDirectory(temp);
     FatalError(format, what.c_str());
   };
-  for (const FolderFile& file : files) {
-    const std::string path = InFolder(temp, file.name);
-    std::unique_ptr<platform::File> out = platform::File::CreateNew(temp, file.name);
-    if (out == nullptr) takeBack("Unable to open file '%s' for writing.", path);
-    written.push_back(path);
-    const void* bytes = file.data != nullptr ? static_cast<const void*>(file.data) : file.text.data();
-    const size_t size = file.data != nullptr ? file.size : file.text.size();
-    bool ok = size == 0 || out->Write(bytes, size);
-    ok = out->Close() && ok;
-    if (!ok) takeBack("Unable to write file '%s'.", path);
+  if (whole < files.size()) {
+    const std::string path = InFolder(temp, files[whole].name);
+    takeBack(created == whole ? "Unable to open file '%s' for writing." : "Unable to write file '%s'.", path);
   }
   // An empty OUT_DIR gives way to the finished folder.
   if (platform::FileExists(target) && !platform::RemoveDirectory(target))

@@ -219,9 +219,21 @@ void MotionData::write(std::vector<uint8_t>& out) const {
 
   PutU32LE(out, 3);  // section id: keyframes
   PutU32LE(out, uint32_t(KeyframesSectionLength(*this)));
+  // Keyframes are most of a motion: sized once and stored in place, not a byte at
+  // a time.
+  const size_t perRecord = size_t(kRecordHeaderInts + joints);
+  size_t at = out.size();
+  out.resize(at + size_t(std::max(keyframeCount, 0)) * perRecord * 4);
+  uint8_t* bytes = out.data();
   for (int32_t k = 0; k < keyframeCount; ++k) {
     const int32_t* ints = keyframes[size_t(k)].ints;
-    for (int32_t i = 0; i < kRecordHeaderInts + joints; ++i) PutU32LE(out, uint32_t(ints[i]));
+    for (size_t i = 0; i < perRecord; ++i, at += 4) {
+      const uint32_t v = uint32_t(ints[i]);
+      bytes[at] = uint8_t(v);
+      bytes[at + 1] = uint8_t(v >> 8);
+      bytes[at + 2] = uint8_t(v >> 16);
+      bytes[at + 3] = uint8_t(v >> 24);
+    }
   }
 }
 

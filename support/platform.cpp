@@ -22,6 +22,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -245,15 +246,6 @@ std::unique_ptr<File> File::CreateNew(const std::string& path) {
   return std::unique_ptr<File>(new File(handle, true));
 }
 
-std::unique_ptr<File> File::CreateNew(const std::string& directory, const std::string& name) {
-  std::string host = HostPath(directory);
-  if (host.empty() || name.find_first_of("/\\:") != std::string::npos || !StorageCallSucceeds())
-    return nullptr;
-  if (host.back() != '\\') host += '\\';
-  FILE* handle = CreateHostFileNew(host + name);
-  if (handle == nullptr) return nullptr;
-  return std::unique_ptr<File>(new File(handle, true));
-}
 #else
 std::unique_ptr<File> File::CreateNew(const std::string& path) {
   std::string host = HostPath(path);
@@ -266,15 +258,6 @@ std::unique_ptr<File> File::CreateNew(const std::string& path) {
     unlink(host.c_str());
     return nullptr;
   }
-  return std::unique_ptr<File>(new File(handle, true));
-}
-
-std::unique_ptr<File> File::CreateNew(const std::string& directory, const std::string& name) {
-  std::string host = HostPath(directory);
-  if (host.empty() || name.find('/') != std::string::npos || !StorageCallSucceeds()) return nullptr;
-  if (host.back() != '/') host += '/';
-  FILE* handle = fopen((host + name).c_str(), "wbx");
-  if (handle == nullptr) return nullptr;
   return std::unique_ptr<File>(new File(handle, true));
 }
 
@@ -336,6 +319,68 @@ bool File::Close() {
   handle_ = nullptr;
   return flushed && closed && !failed_;
 }
+
+#ifdef _WIN32
+size_t WriteNewFiles(const std::string& directory, const std::vector<NewFile>& files, size_t& created) {
+  created = 0;
+  std::string host = HostPath(directory);
+  if (host.empty()) return 0;
+  if (host.back() != '\\') host += '\\';
+  const size_t folderLength = host.size();
+  for (const NewFile& file : files) {
+    if (file.name->find_first_of("/\\:") != std::string::npos || !StorageCallSucceeds()) return created;
+    host.resize(folderLength);
+    host += *file.name;
+    HANDLE handle = CreateFileA(host.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return created;
+    ++created;
+    const auto* at = static_cast<const char*>(file.data);
+    size_t left = file.size;
+    bool ok = left == 0 || StorageCallSucceeds();
+    while (ok && left > 0) {
+      const DWORD part = left > 0x40000000 ? DWORD(0x40000000) : DWORD(left);
+      DWORD written = 0;
+      ok = WriteFile(handle, at, part, &written, nullptr) != 0 && written > 0;
+      at += written;
+      left -= written;
+    }
+    ok = CloseHandle(handle) != 0 && ok;
+    if (!ok) return created - 1;
+  }
+  return created;
+}
+#else
+size_t WriteNewFiles(const std::string& directory, const std::vector<NewFile>& files, size_t& created) {
+  created = 0;
+  std::string host = HostPath(directory);
+  if (host.empty()) return 0;
+  if (host.back() != '/') host += '/';
+  const size_t folderLength = host.size();
+  for (const NewFile& file : files) {
+    if (file.name->find('/') != std::string::npos || !StorageCallSucceeds()) return created;
+    host.resize(folderLength);
+    host += *file.name;
+    const int handle = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle < 0) return created;
+    ++created;
+    const auto* at = static_cast<const char*>(file.data);
+    size_t left = file.size;
+    bool ok = left == 0 || StorageCallSucceeds();
+    while (ok && left > 0) {
+      const ssize_t written = write(handle, at, left);
+      if (written < 0 && errno == EINTR) continue;
+      ok = written > 0;
+      if (ok) {
+        at += written;
+        left -= size_t(written);
+      }
+    }
+    ok = close(handle) == 0 && ok;
+    if (!ok) return created - 1;
+  }
+  return created;
+}
+#endif
 
 bool FileExists(const std::string& path) {
   std::string host = HostPath(path);

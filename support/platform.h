@@ -29,10 +29,6 @@ class File {
   // Creates a file for binary writing that must not exist yet; null when the name
   // is taken or the file cannot be made.
   static std::unique_ptr<File> CreateNew(const std::string& path);
-  // Creates a file that does not exist yet, for binary writing, under exactly
-  // `name` in `directory`: no matching of the name ignoring case, which a folder
-  // of many new files would pay for with a listing per file.
-  static std::unique_ptr<File> CreateNew(const std::string& directory, const std::string& name);
 
   // Length of the file in bytes, or -1.
   int64_t Length();
@@ -56,6 +52,19 @@ class File {
   std::string name_;  // last component of a file opened for reading, for input faults
   bool failed_ = false;
 };
+
+// Creates `files` in the existing `directory` under exactly their names (no
+// matching ignoring case, which many new files would pay for with a listing
+// each), each with one open, its writes and one close, never over a file that is
+// there, stopping at the first that fails. Returns how many were written whole,
+// from the first; `created` counts the files made, so it is one more when the
+// failing file was made but not written.
+struct NewFile {
+  const std::string* name;
+  const void* data;
+  size_t size;
+};
+size_t WriteNewFiles(const std::string& directory, const std::vector<NewFile>& files, size_t& created);
 
 bool FileExists(const std::string& path);
 // True for something that exists but is neither a regular file nor a folder: a

@@ -152,24 +152,27 @@ TEST(Platform, FoldersAndNewFiles) {
   // A new file takes its name exactly, beside one that differs only in case where
   // the file system tells them apart; where it does not, that name counts as taken.
   WriteHostFile(dir.File("new/Walk.mtn"), "x");
-  auto file = platform::File::CreateNew(base + "\\NEW", "walk.mtn");
+  const std::string walk = "walk.mtn", empty = "empty.led", taken = "Walk.mtn", outside = "../x";
+  size_t created = 0;
 #ifdef _WIN32
-  EXPECT_EQ(nullptr, file);
-  file = platform::File::CreateNew(base + "\\NEW", "run.mtn");
-  ASSERT_NE(nullptr, file);
-  EXPECT_TRUE(file->Write("ab", 2));
-  EXPECT_TRUE(file->Close());
-  EXPECT_EQ("ab", testing_support::ReadHostFile(dir.File("new/run.mtn")));
-  std::filesystem::remove(dir.File("new/run.mtn"));
+  // This file system ignores case: a name that differs only in case is taken.
+  EXPECT_EQ(0u, platform::WriteNewFiles(base + "\\NEW", {{&walk, "ab", 2}}, created));
+  EXPECT_EQ(0u, created);
+  const std::string fresh = "run.mtn";
 #else
-  ASSERT_NE(nullptr, file);
-  EXPECT_TRUE(file->Write("ab", 2));
-  EXPECT_TRUE(file->Close());
-  EXPECT_EQ("ab", testing_support::ReadHostFile(dir.File("new/walk.mtn")));
+  const std::string& fresh = walk;
 #endif
-  // Never over a file that is there, nor into another folder.
-  EXPECT_EQ(nullptr, platform::File::CreateNew(base + "\\new", "Walk.mtn"));
-  EXPECT_EQ(nullptr, platform::File::CreateNew(base + "\\new", "../x"));
+  EXPECT_EQ(2u, platform::WriteNewFiles(base + "\\NEW", {{&fresh, "ab", 2}, {&empty, "", 0}}, created));
+  EXPECT_EQ(2u, created);
+  EXPECT_EQ("ab", testing_support::ReadHostFile(dir.File("new/" + fresh)));
+  EXPECT_EQ("", testing_support::ReadHostFile(dir.File("new/empty.led")));
+  // Never over a file that is there, nor into another folder; the rest is not tried.
+  EXPECT_EQ(0u, platform::WriteNewFiles(base + "\\new", {{&taken, "y", 1}, {&outside, "y", 1}}, created));
+  EXPECT_EQ(0u, created);
+  EXPECT_EQ(0u, platform::WriteNewFiles(base + "\\new", {{&outside, "y", 1}}, created));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
+  std::filesystem::remove(dir.File("new/empty.led"));
+  std::filesystem::remove(dir.File("new/" + fresh));
   EXPECT_EQ("x", testing_support::ReadHostFile(dir.File("new/Walk.mtn")));
   EXPECT_FALSE(platform::RemoveDirectory(base + "\\new"));
   std::filesystem::remove(dir.File("new/Walk.mtn"));
