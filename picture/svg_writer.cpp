@@ -91,16 +91,20 @@ void SvgWriter::Hover(std::string_view hover) {
   if (!hover.empty()) out_ += "<title>" + EscapeMarkup(hover) + "</title>";
 }
 
+void SvgWriter::EndElement(std::string_view tag, std::string_view hover) {
+  if (hover.empty()) {
+    out_ += "/>\n";
+    return;
+  }
+  out_ += ">";
+  Hover(hover);
+  out_ += "</" + std::string(tag) + ">\n";
+}
+
 void SvgWriter::Rect(double x, double y, double w, double h, std::string_view fill, std::string_view hover) {
   out_ += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) +
           "\" height=\"" + SvgNumber(h) + "\" fill=\"" + std::string(fill) + "\"";
-  if (hover.empty()) {
-    out_ += "/>\n";
-  } else {
-    out_ += ">";
-    Hover(hover);
-    out_ += "</rect>\n";
-  }
+  EndElement("rect", hover);
 }
 
 void SvgWriter::Line(double x1, double y1, double x2, double y2, std::string_view stroke, double width) {
@@ -112,13 +116,7 @@ void SvgWriter::Line(double x1, double y1, double x2, double y2, std::string_vie
 void SvgWriter::Path(const std::string& d, std::string_view stroke, double width, std::string_view hover) {
   out_ += "<path d=\"" + d + "\" fill=\"none\" stroke=\"" + std::string(stroke) + "\" stroke-width=\"" +
           SvgNumber(width) + "\" stroke-linejoin=\"round\"";
-  if (hover.empty()) {
-    out_ += "/>\n";
-  } else {
-    out_ += ">";
-    Hover(hover);
-    out_ += "</path>\n";
-  }
+  EndElement("path", hover);
 }
 
 void SvgWriter::StrokeGroup(double width) {
@@ -127,13 +125,7 @@ void SvgWriter::StrokeGroup(double width) {
 
 void SvgWriter::Stroke(const std::string& d, std::string_view stroke, std::string_view hover) {
   out_ += "<path d=\"" + d + "\" stroke=\"" + std::string(stroke) + "\"";
-  if (hover.empty()) {
-    out_ += "/>\n";
-  } else {
-    out_ += ">";
-    Hover(hover);
-    out_ += "</path>\n";
-  }
+  EndElement("path", hover);
 }
 
 void SvgWriter::Circle(double x, double y, double r, std::string_view fill) {

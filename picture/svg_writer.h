@@ -59,6 +59,8 @@ class SvgWriter {
 
  private:
   void Hover(std::string_view hover);
+  // Closes an element whose attributes are written: empty, or holding its hover text.
+  void EndElement(std::string_view tag, std::string_view hover);
   std::string out_;
 };
 

@@ -224,11 +224,7 @@ TEST(ToolReport, StaysSmallPerActionOfARealisticBuild) {
   constexpr int32_t kActions = 20;
   testing_support::WriteGeneratedActions(dir.File("acts"), kActions);
   std::string output;
-  ASSERT_FALSE(testing_support::RunCompilerInFolder(
-      "", "210 -REFDIR " + std::string(VORTANEX_SOURCE_DIR) + "/examples -OUTDIR " + dir.File("out") + " " +
-              dir.File("acts"),
-      &output))
-      << output;
+  ASSERT_TRUE(testing_support::BuildWithExamplesPackage(dir.File("acts"), dir.File("out"), &output)) << output;
   ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("r.html")});
   ASSERT_EQ(0, run.code) << run.output;
   const std::string html = ReadHostFile(dir.File("r.html"));

@@ -158,11 +158,7 @@ TEST(Browser, ReportShowsASharedPictureByReference) {
   for (const char* name : {"A", "B"})
     WriteHostFile(dir.File("acts/") + name + ".UAC", std::string("ACTION ") + name + "\r\nLED p.led\r\n");
   std::string output;
-  ASSERT_FALSE(testing_support::RunCompilerInFolder(
-      "", "210 -REFDIR " + std::string(VORTANEX_SOURCE_DIR) + "/examples -OUTDIR " + dir.File("out") + " " +
-              dir.File("acts"),
-      &output))
-      << output;
+  ASSERT_TRUE(testing_support::BuildWithExamplesPackage(dir.File("acts"), dir.File("out"), &output)) << output;
   ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("report.html")});
   ASSERT_EQ(0, run.code) << run.output;
   const std::string html = testing_support::ReadHostFile(dir.File("report.html"));

@@ -66,6 +66,11 @@ bool RunCompilerInFolder(const std::string& folder, const std::string& arguments
   return ended;
 }
 
+bool BuildWithExamplesPackage(const std::string& actions, const std::string& out, std::string* output) {
+  return !RunCompilerInFolder(
+      "", "210 -REFDIR " + std::string(VORTANEX_SOURCE_DIR) + "/examples -OUTDIR " + out + " " + actions, output);
+}
+
 bool BuildExamples(int model, const std::string& out, std::string* output) {
   const std::string examples = std::string(VORTANEX_SOURCE_DIR) + "/examples";
   return !RunCompilerInFolder("", std::to_string(model) + " -REFDIR " + examples + " -OUTDIR " + out + " " +

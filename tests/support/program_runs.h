@@ -19,6 +19,9 @@ bool RunCompilerInFolder(const std::string& folder, const std::string& arguments
 // Builds the bundled examples for `model` into the folder `out` (which must exist)
 // as the demo does, in this process; false with the messages when the build fails.
 bool BuildExamples(int model, const std::string& out, std::string* output);
+// Builds the action folder `actions` for the ERS-210 with the examples' package into
+// `out` (which must exist), in this process; false with the messages when it fails.
+bool BuildWithExamplesPackage(const std::string& actions, const std::string& out, std::string* output);
 
 // What a run of the inspection tool left: the exit code the program would have
 // ended with (1 for a fatal end) and everything it printed, error output included.
