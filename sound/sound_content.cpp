@@ -1,5 +1,5 @@
-// RIFF WAVE samples and MIDI notes of a sound clip, read through the bounds-checked
-// reader without ever letting it end the run: every step asks first.
+// The header and samples of a RIFF WAVE sound and the notes of a MIDI sound, read
+// through the bounds-checked reader without ever letting it end the run: every step asks first.
 #include "sound/sound_content.h"
 
 #include <algorithm>
