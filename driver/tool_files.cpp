@@ -10,8 +10,7 @@
 #include "driver/tool.h"
 #include "element/script_lexer.h"
 #include "led/led_data.h"
-#include "sound/midi_info.h"
-#include "sound/wave_info.h"
+#include "sound/sound_content.h"
 #include "support/messages.h"
 #include "support/text.h"
 
@@ -23,7 +22,7 @@ bool IsAlbumData(const uint8_t* data, int32_t size) {
   return size >= 4 && (memcmp(data, "OALB", 4) == 0 || memcmp(data, "OLIB", 4) == 0);
 }
 
-bool IsWaveData(const uint8_t* data, int32_t size) { return IsWaveImage(data, size); }
+bool IsWaveData(const uint8_t* data, int32_t size) { return IsWaveImage(data, size_t(size)); }
 
 // Text whose first statement starts with a keyword of the script language.
 bool IsScriptData(const uint8_t* data, int32_t size) {
@@ -39,7 +38,7 @@ bool IsScriptData(const uint8_t* data, int32_t size) {
 }
 
 bool IsMidiSoundFile(const char* path, const uint8_t* data, int32_t size) {
-  if (!IsMidiImage(data, size)) return false;
+  if (!IsMidiImage(data, size_t(size))) return false;
   // The name tells where it says (for a file that is both, and for a damaged
   // pattern, whose reader's message is what its user wants); else the events.
   const size_t length = strlen(path);
@@ -66,17 +65,21 @@ int DumpAlbumFile(const char* path, const uint8_t* data, int32_t size) {
 }
 
 int DumpWaveFile(const char* path, const uint8_t* data, int32_t size) {
-  WaveInfo info = ReadWaveInfo(path, data, size);
-  printf("kind=WAVE\nformat=%u%s\nchannels=%u\nrate=%u\nbits=%u\ndata_bytes=%u\nlength_ms=%lld\n",
+  WaveContent info;
+  std::string error;
+  if (!ReadWaveContent(path, data, size_t(size), info, error)) FatalError("%s", error.c_str());
+  printf("kind=WAVE\nformat=%u%s\nchannels=%d\nrate=%u\nbits=%d\ndata_bytes=%u\nlength_ms=%lld\n",
          info.formatTag, info.formatTag == 1 ? " (PCM)" : "", info.channels, info.sampleRate, info.bitsPerSample,
          info.dataBytes, static_cast<long long>(info.LengthMs()));
   return 0;
 }
 
 int DumpMidiFile(const char* path, const uint8_t* data, int32_t size) {
-  MidiInfo info = ReadMidiInfo(path, data, size);
-  printf("kind=MIDI\nformat=%u\ntracks=%u\ndivision=%u\nticks=%lld\nlength_ms=%lld\n", info.format, info.tracks,
-         info.division, static_cast<long long>(info.ticks), static_cast<long long>(info.lengthMs));
+  MidiContent info;
+  std::string error;
+  if (!ReadMidiContent(path, data, size_t(size), info, error)) FatalError("%s", error.c_str());
+  printf("kind=MIDI\nformat=%d\ntracks=%d\ndivision=%d\nticks=%lld\nlength_ms=%lld\n", info.format, info.tracks,
+         info.division, static_cast<long long>(info.endTick), static_cast<long long>(info.LengthMs()));
   return 0;
 }
 

@@ -17,7 +17,6 @@
 #include "motion/motion_command_table.h"
 #include "motion/motion_data.h"
 #include "support/build_options.h"
-#include "support/bytes.h"
 #include "support/file_io.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/sound_builder.h"
@@ -233,39 +232,15 @@ void DefaultFileSeeds() {
   WriteDictionary("default_file", words);
 }
 
-// PCM sounds: one with a chunk before "fmt " and an odd-sized one.
-void SoundInfoSeeds() {
-  auto wave = [](bool listFirst, uint32_t dataBytes) {
-    std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
-    PutU32LE(out, 0);  // RIFF size, not read
-    for (char c : std::string("WAVE")) out.push_back(uint8_t(c));
-    if (listFirst) {
-      for (char c : std::string("LIST")) out.push_back(uint8_t(c));
-      PutU32LE(out, 3);
-      out.insert(out.end(), {1, 2, 3, 0});  // padded to even
-    }
-    for (char c : std::string("fmt ")) out.push_back(uint8_t(c));
-    PutU32LE(out, 16);
-    PutU16LE(out, 1);      // PCM
-    PutU16LE(out, 1);      // channels
-    PutU32LE(out, 8000);   // sample rate
-    PutU32LE(out, 8000);   // byte rate
-    PutU16LE(out, 1);      // block align
-    PutU16LE(out, 8);      // bits per sample
-    for (char c : std::string("data")) out.push_back(uint8_t(c));
-    PutU32LE(out, dataBytes);
-    out.insert(out.end(), dataBytes, 0x80);
-    return out;
-  };
-  WriteSeed("sound_info", "pcm.wav", wave(false, 16));
-  WriteSeed("sound_info", "list_odd.wav", wave(true, 7));
-}
-
-// Sounds as the pictures read them: stereo and 8-bit waves, a tune with a tempo.
+// Sounds as dump and the pictures read them: stereo and 8-bit waves, an odd-sized
+// data chunk after an odd chunk, samples of a kind not drawn, a tune with a tempo.
 void SoundContentSeeds() {
   using testing_support::MidiEvent;
   WriteSeed("sound_content", "stereo.wav", testing_support::BuildWave({1, 2, 8000, 16, {0, 1, -2, 3}, true}));
   WriteSeed("sound_content", "byte.wav", testing_support::BuildWave({1, 1, 8000, 8, {0, 128, 255}}));
+  WriteSeed("sound_content", "odd_data.wav",
+            testing_support::BuildWave({1, 1, 8000, 8, {128, 129, 130, 131, 132, 133, 134}, true}));
+  WriteSeed("sound_content", "adpcm.wav", testing_support::BuildWave({2, 1, 8000, 4, {1, 2, 3, 4}}));
   WriteSeed("sound_content", "tune.mid",
             testing_support::BuildMidi(1, 120,
                                        {{{0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}},
@@ -292,7 +267,6 @@ int main(int argc, char** argv) {
   ScriptSeeds();
   LedScriptSeeds();
   DefaultFileSeeds();
-  SoundInfoSeeds();
   SoundContentSeeds();
   return 0;
 }

@@ -1,6 +1,7 @@
-// The WAVE and MIDI readers of the sound pictures over arbitrary bytes.
+// The WAVE and MIDI readers of dump and the sound pictures over arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "sound/sound_content.h"
@@ -10,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MidiContent midi;
   std::string error;
   if (ReadWaveContent("FUZZ.WAV", data, size, wave, error)) {
+    // The data chunk the reader accepted lies inside the input.
+    if (wave.dataBytes > size_t(data + size - wave.samples)) std::abort();
     // Every sample the reader promises must lie inside the data.
     for (int64_t frame = 0; frame < wave.frameCount; frame += 1 + wave.frameCount / 64) {
       for (int32_t channel = 0; channel < wave.channels; ++channel) wave.Sample(frame, channel);
@@ -18,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (ReadMidiContent("FUZZ.MID", data, size, midi, error)) {
     for (const MidiNote& note : midi.notes) midi.TickMilliseconds(note.to);
+    midi.LengthMs();
   }
   return 0;
 }

@@ -7,8 +7,7 @@
 #include "archive/oda_archive.h"
 #include "led/led_data.h"
 #include "motion/motion_data.h"
-#include "sound/midi_info.h"
-#include "sound/wave_info.h"
+#include "sound/sound_content.h"
 #include "support/messages.h"
 
 namespace {
@@ -29,13 +28,16 @@ int64_t LedMs(const char* name, const uint8_t* data, int32_t size) {
 }
 
 int64_t SoundMs(const char* name, const uint8_t* data, int32_t size) {
-  if (IsWaveImage(data, size)) {
-    WaveInfo info = ReadWaveInfo(name, data, size);
-    return info.bytesPerSecond == 0 ? -1 : info.LengthMs();
+  std::string error;
+  if (IsWaveImage(data, size_t(size))) {
+    WaveContent wave;
+    if (!ReadWaveContent(name, data, size_t(size), wave, error) || wave.bytesPerSecond == 0) return -1;
+    return wave.LengthMs();
   }
-  if (IsMidiImage(data, size)) {
-    MidiInfo info = ReadMidiInfo(name, data, size);
-    return info.division == 0 || (info.division & 0x8000) != 0 ? -1 : info.lengthMs;
+  if (IsMidiImage(data, size_t(size))) {
+    MidiContent midi;
+    if (!ReadMidiContent(name, data, size_t(size), midi, error)) return -1;
+    return midi.division == 0 || (midi.division & 0x8000) != 0 ? -1 : midi.LengthMs();
   }
   return -1;
 }

@@ -39,6 +39,11 @@ bool BuildSoundPicture(const char* name, const uint8_t* data, size_t size, int w
   if (picture.wave) {
     WaveContent wave;
     if (!ReadWaveContent(name, data, size, wave, error)) return false;
+    if (!wave.SamplesKnown()) {
+      error = Formatted("File '%s' holds samples of a kind not drawn (format %u, %d channels, %d bits).", name,
+                        unsigned(wave.sampleFormat), wave.channels, wave.bitsPerSample);
+      return false;
+    }
     picture.sampleRate = wave.sampleRate;
     picture.bitsPerSample = wave.bitsPerSample;
     picture.frameCount = wave.frameCount;
@@ -101,7 +106,7 @@ PlotArea SoundPlotArea(const SoundPicture& picture, int width, size_t channel) {
 
 std::string RenderSoundSvg(const SoundPicture& picture, int width) {
   const int totalHeight = kTop + DataHeight(picture) + kBottom;
-  std::string title = picture.wave ? Formatted("WAVE sound: %zu channel%s, %d Hz, %d-bit, %s",
+  std::string title = picture.wave ? Formatted("WAVE sound: %zu channel%s, %u Hz, %d-bit, %s",
                                                picture.envelope.size(), picture.envelope.size() == 1 ? "" : "s",
                                                picture.sampleRate, picture.bitsPerSample,
                                                Milliseconds(picture.durationMs).c_str())
@@ -129,7 +134,7 @@ std::string RenderSoundSvg(const SoundPicture& picture, int width) {
         d += "M" + SvgNumber(x) + " " + SvgNumber(std::min(top, low - 1) - 0.5) + "V" + SvgNumber(std::max(low, top + 1) + 0.5);
       }
       svg.Path(d, "#1f77b4", std::max(1.0, double(width) / double(std::max<size_t>(columns.size(), 1))),
-               Formatted("channel %zu of %zu: %lld samples at %d Hz, %s", channel + 1, picture.envelope.size(),
+               Formatted("channel %zu of %zu: %lld samples at %u Hz, %s", channel + 1, picture.envelope.size(),
                          (long long)picture.frameCount, picture.sampleRate, Milliseconds(picture.durationMs).c_str()));
     }
   } else {

@@ -19,7 +19,8 @@ struct SoundPicture {
   std::string source;  // the file or record drawn
   bool wave = false;   // else MIDI notes
   // A WAVE file: per channel, the lowest and highest sample (-1 to 1) of each pixel column.
-  int32_t sampleRate = 0, bitsPerSample = 0;
+  uint32_t sampleRate = 0;
+  int32_t bitsPerSample = 0;
   int64_t frameCount = 0;
   std::vector<std::vector<std::pair<double, double>>> envelope;
   // A MIDI file.

@@ -1,5 +1,5 @@
-// RIFF WAVE samples and MIDI notes of a sound clip, read through the bounds-checked
-// reader without ever letting it end the run: every step asks first.
+// The header and samples of a RIFF WAVE sound and the notes of a MIDI sound, read
+// through the bounds-checked reader without ever letting it end the run: every step asks first.
 #include "sound/sound_content.h"
 
 #include <algorithm>
@@ -46,6 +46,18 @@ bool TakeVarLen(ByteReader& r, const char* field, int64_t& value, std::string& e
 
 }  // namespace
 
+bool IsWaveImage(const uint8_t* data, size_t size) {
+  return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
+}
+
+bool IsMidiImage(const uint8_t* data, size_t size) { return size >= 4 && std::memcmp(data, "MThd", 4) == 0; }
+
+bool WaveContent::SamplesKnown() const {
+  const bool pcm = sampleFormat == kWavePcm &&
+                   (bitsPerSample == 8 || bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32);
+  return channels >= 1 && (pcm || floatSamples);
+}
+
 double WaveContent::Sample(int64_t frame, int32_t channel) const {
   const int32_t bytes = bitsPerSample / 8;
   const uint8_t* p = samples + (frame * channels + channel) * bytes;
@@ -65,13 +77,12 @@ bool ReadWaveContent(const char* name, const uint8_t* data, size_t size, WaveCon
   ByteReader r(data, size, name);
   wave = WaveContent();
   if (!Need(r, 12, "RIFF header", error)) return false;
-  if (std::memcmp(r.Here(), "RIFF", 4) != 0 || std::memcmp(r.Here() + 8, "WAVE", 4) != 0) {
+  if (!IsWaveImage(data, size)) {
     error = FormatText("File '%s' is not a RIFF WAVE file.", name);
     return false;
   }
   r.Skip(12, "RIFF header");
   bool haveFormat = false;
-  uint16_t formatTag = 0;
   while (r.Remaining() > 0) {
     const size_t chunkAt = r.Pos();
     if (!Need(r, 8, "chunk header", error)) return false;
@@ -87,35 +98,31 @@ bool ReadWaveContent(const char* name, const uint8_t* data, size_t size, WaveCon
         error = FieldFault(r, chunkAt, "format chunk", "is shorter than 16 bytes");
         return false;
       }
-      formatTag = r.U16LE("format tag");
+      wave.formatTag = r.U16LE("format tag");
+      wave.sampleFormat = wave.formatTag;
       wave.channels = r.U16LE("channel count");
-      wave.sampleRate = int32_t(r.U32LE("sample rate") & 0x7FFFFFFF);
-      r.Skip(6, "byte rate and block size");
+      wave.sampleRate = r.U32LE("sample rate");
+      wave.bytesPerSecond = r.U32LE("byte rate");
+      r.Skip(2, "block size");
       wave.bitsPerSample = r.U16LE("bits per sample");
-      if (formatTag == kWaveExtensible && length >= 26) {
+      if (wave.formatTag == kWaveExtensible && length >= 26) {
         r.Skip(8, "extension");
-        formatTag = r.U16LE("sub-format");
-        r.Seek(chunkAt + 8 + length, "format chunk");
-      } else {
-        r.Seek(chunkAt + 8 + length, "format chunk");
+        wave.sampleFormat = r.U16LE("sub-format");
       }
+      r.Seek(chunkAt + 8 + length, "format chunk");
       haveFormat = true;
     } else if (std::memcmp(id, "data", 4) == 0) {
       if (!haveFormat) {
         error = FieldFault(r, chunkAt, "data chunk", "comes before the format chunk");
         return false;
       }
-      const bool pcm = formatTag == kWavePcm &&
-                       (wave.bitsPerSample == 8 || wave.bitsPerSample == 16 || wave.bitsPerSample == 24 ||
-                        wave.bitsPerSample == 32);
-      wave.floatSamples = formatTag == kWaveFloat && wave.bitsPerSample == 32;
-      if (!(pcm || wave.floatSamples) || wave.channels < 1) {
-        error = FormatText("File '%s' holds samples of a kind not drawn (format %u, %d channels, %d bits).", name,
-                           unsigned(formatTag), wave.channels, wave.bitsPerSample);
-        return false;
-      }
+      wave.floatSamples = wave.sampleFormat == kWaveFloat && wave.bitsPerSample == 32;
       wave.samples = r.Here();
-      wave.frameCount = int64_t(length / (size_t(wave.channels) * size_t(wave.bitsPerSample / 8)));
+      wave.dataBytes = length;
+      // Samples of other kinds stay uncounted: their frame size is not known here.
+      if (wave.SamplesKnown()) {
+        wave.frameCount = int64_t(length / (size_t(wave.channels) * size_t(wave.bitsPerSample / 8)));
+      }
       return true;
     } else {
       r.Skip(length, "chunk");
@@ -134,23 +141,30 @@ double MidiContent::TickMilliseconds(int64_t tick) const {
     return fps > 0 && perFrame > 0 ? tick * 1000.0 / (fps * perFrame) : 0;
   }
   const int32_t ticksPerQuarter = division > 0 ? division : 120;
-  double ms = 0;
+  // Each stretch between tempo changes at its own tempo, summed in microseconds.
+  double microseconds = 0;
   int64_t at = 0;
   int32_t tempo = kDefaultTempo;
   for (const auto& [changeTick, changeTempo] : tempos) {
     if (changeTick >= tick) break;
-    ms += double(changeTick - at) * tempo / 1000.0 / ticksPerQuarter;
+    microseconds += double(changeTick - at) * tempo / ticksPerQuarter;
     at = changeTick;
     tempo = changeTempo;
   }
-  return ms + double(tick - at) * tempo / 1000.0 / ticksPerQuarter;
+  microseconds += double(tick - at) * tempo / ticksPerQuarter;
+  return microseconds / 1000;
+}
+
+int64_t MidiContent::LengthMs() const {
+  if ((division & 0x8000) != 0 || division == 0) return 0;
+  return int64_t(TickMilliseconds(endTick));
 }
 
 bool ReadMidiContent(const char* name, const uint8_t* data, size_t size, MidiContent& midi, std::string& error) {
   ByteReader r(data, size, name);
   midi = MidiContent();
   if (!Need(r, 14, "MIDI header", error)) return false;
-  if (std::memcmp(r.Here(), "MThd", 4) != 0) {
+  if (!IsMidiImage(data, size)) {
     error = FormatText("File '%s' is not a MIDI file.", name);
     return false;
   }

@@ -1,6 +1,7 @@
-// What a sound clip holds, for pictures: the samples of a RIFF WAVE file and the
-// notes of a MIDI file. The build never looks inside a sound; a clip may be
-// anything, so these readers report a fault as a message instead of ending the run.
+// What a sound clip holds, for dump and the pictures: the header and samples of a
+// RIFF WAVE file, the notes and length of a MIDI file. The build never looks inside a
+// sound; a clip may be anything, so these readers report a fault as a message
+// instead of ending the run.
 #pragma once
 
 #include <cstddef>
@@ -8,20 +9,31 @@
 #include <string>
 #include <vector>
 
+bool IsWaveImage(const uint8_t* data, size_t size);
+bool IsMidiImage(const uint8_t* data, size_t size);
+
 struct WaveContent {
+  uint16_t formatTag = 0;    // as the format chunk gives it: 1 PCM, 3 float, 0xFFFE extensible
+  uint16_t sampleFormat = 0;  // the same, or an extensible file's sub-format
   int32_t channels = 0;
-  int32_t sampleRate = 0;
+  uint32_t sampleRate = 0;
+  uint32_t bytesPerSecond = 0;
   int32_t bitsPerSample = 0;
+  uint32_t dataBytes = 0;  // the data chunk's length
   bool floatSamples = false;
   const uint8_t* samples = nullptr;  // interleaved frames inside the caller's data
-  int64_t frameCount = 0;
+  int64_t frameCount = 0;            // 0 unless SamplesKnown()
+  // Whether Sample() can decode this sample format.
+  bool SamplesKnown() const;
   // A sample from -1 to 1.
   double Sample(int64_t frame, int32_t channel) const;
   double Milliseconds() const { return sampleRate > 0 ? frameCount * 1000.0 / sampleRate : 0; }
+  // Whole milliseconds of data by the header's byte rate; 0 when it gives none.
+  int64_t LengthMs() const { return bytesPerSecond == 0 ? 0 : int64_t(dataBytes) * 1000 / bytesPerSecond; }
 };
 
-// Reads a RIFF WAVE image. False with a message naming `name` for a damaged file
-// or a sample format the reader does not know.
+// Reads a RIFF WAVE image, whatever its sample format. False with a message naming
+// `name` for a damaged file.
 bool ReadWaveContent(const char* name, const uint8_t* data, size_t size, WaveContent& wave, std::string& error);
 
 struct MidiNote {
@@ -37,8 +49,10 @@ struct MidiContent {
   int32_t division = 0;  // ticks per quarter note, or the time code form (top bit set)
   std::vector<MidiNote> notes;
   std::vector<std::pair<int64_t, int32_t>> tempos;  // (tick, microseconds per quarter note) by tick
-  int64_t endTick = 0;
+  int64_t endTick = 0;  // the longest track
   double TickMilliseconds(int64_t tick) const;
+  // Whole milliseconds to endTick; 0 for time code or no division.
+  int64_t LengthMs() const;
 };
 
 // Reads a Standard MIDI File image. False with a message naming `name`.

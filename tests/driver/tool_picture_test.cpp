@@ -75,6 +75,7 @@ TEST(ToolPlot, DamagedFilesWriteNothing) {
       {"CUT.MTN", motion, "runs past end of file"},
       {"BAD.LED", testing_support::BuildLedFile(unknownLed), "Unknown LED identifier '49'"},
       {"CUT.WAV", wave, "CUT.WAV: chunk 'data' at offset 0x24 runs past end of file."},
+      {"ADPCM.WAV", testing_support::BuildWave({2, 1, 8000, 4, {1, 2}}), "holds samples of a kind not drawn (format 2"},
       {"NOTE.TXT", {'h', 'i'}, "NOTE.TXT' is of no kind this tool can plot."},
   };
   for (const auto& c : kCases) {

@@ -9,6 +9,7 @@
 
 #include "tests/support/byte_surgery.h"
 #include "tests/support/program_runs.h"
+#include "tests/support/sound_builder.h"
 #include "tests/support/test_helpers.h"
 
 using namespace testing_support;
@@ -107,6 +108,8 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
       "00 ff 03 08 75 6e 74 69 74 6c 65 64\n00 ff 51 03 07 a1 20\n00 ff 01 09 4d 4f 44 45 4c 3d 32 31 30\n"
       "2 LED's used\n\n  Time: 0x3e  0x3f  \n ------ ----  ----  \n     0: 0xff  0xff  \n     8: 0x00  0x00  \n";
   const std::string tuneDump = "kind=MIDI\nformat=0\ntracks=1\ndivision=480\nticks=1920\nlength_ms=2000\n";
+  const std::vector<uint8_t> adpcm = testing_support::BuildWave({2, 1, 8000, 4, {1, 2, 3, 4}});
+  WriteHostFile(dir.File("adpcm.wav"), adpcm);
   const struct {
     std::string file;
     int code;
@@ -123,10 +126,11 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
       {actions + "blink.led", 0, blinkDump, ""},
       {dir.File("blink.bin"), 0, blinkDump, ""},
       {dir.File("blink.mid"), 0, "kind=MIDI\nformat=0\ntracks=1\ndivision=120\nticks=30\nlength_ms=125\n", ""},
+      {dir.File("adpcm.wav"), 0, "kind=WAVE\nformat=2\nchannels=1\nrate=8000\nbits=4\ndata_bytes=2\nlength_ms=0\n", ""},
       {kExamples + "KORBAS/ACTION.REQ", 0, "Stand\nBark Yip\nStretch\n", ""},
-      {dir.File("cut.mid"), 1, "", "cut.mid: track length at offset 0x12 runs past end of file.  Halted."},
-      {dir.File("cut.wav"), 1, "", "cut.wav: byte rate at offset 0x1C runs past end of file.  Halted."},
-      {dir.File("nodata.wav"), 1, "", "nodata.wav: data chunk at offset 0x24 is missing.  Halted."},
+      {dir.File("cut.mid"), 1, "", "cut.mid: chunk 'MTrk' at offset 0xE runs past end of file.  Halted."},
+      {dir.File("cut.wav"), 1, "", "cut.wav: chunk 'fmt ' at offset 0xC runs past end of file.  Halted."},
+      {dir.File("nodata.wav"), 1, "", "nodata.wav' has no data chunk.  Halted."},
       {dir.File("cut.alb"), 1, "", "cut.alb"},
       {dir.File("SHORT.ACT"), 1, "", "Action file 'SHORT.ACT' invalid."},
       {dir.File("blob.bin"), 1, "",
@@ -155,7 +159,7 @@ TEST(Tool, EveryCutOfASoundEndsCleanly) {
             if (IsWaveData(data, int32_t(length))) DumpWaveFile("CUT", data, int32_t(length));
             if (IsMidiSoundFile("CUT.MID", data, int32_t(length))) DumpMidiFile("CUT.MID", data, int32_t(length));
           },
-          "(^|\n)ERROR!  CUT(\\.MID)?: [^\n]*  Halted\\.\n\n$"));
+          "(^|\n)ERROR!  (CUT(\\.MID)?: |File 'CUT' )[^\n]*  Halted\\.\n\n$"));
     }
   }
 }

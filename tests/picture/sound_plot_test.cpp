@@ -46,4 +46,25 @@ TEST(SoundPlot, NotesInMilliseconds) {
   EXPECT_EQ("T.MID: MIDI header at offset 0x0 runs past end of file.", error);
 }
 
+// The reader takes any WAVE header; the picture refuses samples it cannot decode.
+TEST(SoundPlot, RefusesSamplesOfUnknownKinds) {
+  const struct {
+    const char* name;
+    testing_support::WaveImage image;
+    const char* message;
+  } kCases[] = {
+      {"ADPCM", {2, 1, 8000, 4, {1, 2}}, "File 'T.WAV' holds samples of a kind not drawn (format 2, 1 channels, 4 bits)."},
+      {"12-bit", {1, 1, 8000, 12, {1, 2}}, "File 'T.WAV' holds samples of a kind not drawn (format 1, 1 channels, 12 bits)."},
+      {"no channels", {1, 0, 8000, 16, {}}, "File 'T.WAV' holds samples of a kind not drawn (format 1, 0 channels, 16 bits)."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = BuildWave(c.image);
+    SoundPicture picture;
+    std::string error;
+    EXPECT_FALSE(BuildSoundPicture("T.WAV", file.data(), file.size(), 100, picture, error));
+    EXPECT_EQ(c.message, error);
+  }
+}
+
 }  // namespace

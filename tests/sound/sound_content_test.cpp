@@ -41,17 +41,54 @@ TEST(WaveContent, SamplesOfEachFormat) {
   }
 }
 
+// The header as dump shows it, for sample formats drawn or not.
+TEST(WaveContent, HeaderOfEachFormat) {
+  const struct {
+    const char* name;
+    WaveImage image;
+    uint32_t bytesPerSecond, dataBytes;
+    int64_t lengthMs;
+    bool known;
+    int64_t frames;
+  } kCases[] = {
+      {"16-bit stereo", {1, 2, 4000, 16, std::vector<int64_t>(800, 0)}, 16000, 1600, 100, true, 400},
+      {"float", {3, 1, 1000, 32, {0, 0, 0}}, 4000, 12, 3, true, 3},
+      {"ADPCM", {2, 1, 8000, 4, {1, 2, 3, 4}}, 0, 2, 0, false, 0},
+      {"extensible, no sub-format", {0xFFFE, 1, 8000, 8, {1, 2}}, 8000, 2, 0, false, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> file = BuildWave(c.image);
+    WaveContent wave;
+    std::string error;
+    ASSERT_TRUE(ReadWaveContent("T.WAV", file.data(), file.size(), wave, error)) << error;
+    EXPECT_EQ(c.image.format, wave.formatTag);
+    EXPECT_EQ(c.image.channels, wave.channels);
+    EXPECT_EQ(c.image.rate, wave.sampleRate);
+    EXPECT_EQ(c.image.bits, wave.bitsPerSample);
+    EXPECT_EQ(c.bytesPerSecond, wave.bytesPerSecond);
+    EXPECT_EQ(c.dataBytes, wave.dataBytes);
+    EXPECT_EQ(c.lengthMs, wave.LengthMs());
+    EXPECT_EQ(c.known, wave.SamplesKnown());
+    EXPECT_EQ(c.frames, wave.frameCount);
+  }
+}
+
 TEST(WaveContent, RefusedFilesSayWhy) {
-  WaveImage adpcm{2, 1, 8000, 4, {}};
   std::vector<uint8_t> notWave = BuildWave({});
   notWave[8] = 'X';
+  const std::vector<uint8_t> whole = BuildWave({1, 1, 8000, 8, {1, 2}});
+  const std::vector<uint8_t> noData(whole.begin(), whole.begin() + 36);
+  std::vector<uint8_t> shortFormat = whole;
+  shortFormat[16] = 14;
   const struct {
     const char* name;
     std::vector<uint8_t> file;
     const char* message;
   } kCases[] = {
-      {"other format", BuildWave(adpcm), "samples of a kind not drawn (format 2, 1 channels, 4 bits)"},
       {"not WAVE", notWave, "File 'T.WAV' is not a RIFF WAVE file."},
+      {"no data", noData, "File 'T.WAV' has no data chunk."},
+      {"short format", shortFormat, "T.WAV: format chunk at offset 0xC is shorter than 16 bytes."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +139,29 @@ TEST(MidiContent, NotesAndTempo) {
   EXPECT_DOUBLE_EQ(250, midi.TickMilliseconds(120));
   EXPECT_DOUBLE_EQ(500, midi.TickMilliseconds(240));
   EXPECT_DOUBLE_EQ(3500, midi.TickMilliseconds(600));
+}
+
+// The whole length dump shows: 0 where the division is no count of ticks per quarter note.
+TEST(MidiContent, LengthInMilliseconds) {
+  const std::vector<std::vector<MidiEvent>> plain = {{{1920, {0xFF, 0x01, 1, 'x'}}}};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> file;
+    int64_t ticks, lengthMs;
+  } kCases[] = {
+      {"tempo changes", TwoTrackTune(), 600, 3500},
+      {"default tempo", BuildMidi(0, 480, plain), 1920, 2000},
+      {"time code", BuildMidi(0, 0xE728, plain), 1920, 0},
+      {"no division", BuildMidi(0, 0, plain), 1920, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MidiContent midi;
+    std::string error;
+    ASSERT_TRUE(ReadMidiContent("T.MID", c.file.data(), c.file.size(), midi, error)) << error;
+    EXPECT_EQ(c.ticks, midi.endTick);
+    EXPECT_EQ(c.lengthMs, midi.LengthMs());
+  }
 }
 
 // Every shorter length of a valid file is read or refused with a message naming
