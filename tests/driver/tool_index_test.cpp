@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ TEST(ToolIndex, DumpTellsTheKindFromTheContent) {
 // LED figures and the action's unknown, the rest still shown.
 TEST(ToolIndex, DumpShowsActionLengthsBesideTheArchives) {
   TempDir dir;
-  const std::string examples = VORTANEX_SOURCE_DIR "/examples/";
+  const std::string examples = std::filesystem::absolute(VORTANEX_SOURCE_DIR "/examples").string() + "/";
   testing_support::MakeHostDir(dir.File("d"));
   testing_support::MakeHostDir(dir.File("out"));
   for (const char* file : {"wave.mtn", "blink.led", "hello.wav"})
