@@ -20,8 +20,8 @@ namespace {
 constexpr int kLeft = 150;
 constexpr int kTop = 44;  // room for the end mark's label under the title
 constexpr int kRowHeight = 20;
-constexpr int kBottom = 58;
-constexpr int kRight = 30;
+constexpr int kBottom = kPlotMarginBottom;
+constexpr int kRight = kPlotMarginRight;
 constexpr uint8_t kMetaEvent = 0xFF;
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaTempo = 0x51;

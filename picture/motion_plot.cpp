@@ -16,12 +16,12 @@
 
 namespace {
 
-constexpr int kLeft = 64;
-constexpr int kTop = 36;
+constexpr int kLeft = kPlotMarginLeft;
+constexpr int kTop = kPlotMarginTop;
 constexpr int kPlotHeight = 360;
 constexpr int kLegendWidth = 230;
 constexpr int kLegendRow = 17;
-constexpr int kBottom = 58;
+constexpr int kBottom = kPlotMarginBottom;
 constexpr int kPixelsPerKeyframe = 4;  // closer keyframes are drawn per column
 
 std::string ModelOfDesignCode(const std::string& code) {

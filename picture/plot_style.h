@@ -12,6 +12,11 @@ constexpr int kReportPlotWidth = 360;
 // report, whose page holds the pictures of every action.
 constexpr int kPlotColumnPixels = 1;
 constexpr int kReportColumnPixels = 10;
+// Room around the data area for the title, the axis labels and their ticks.
+constexpr int kPlotMarginLeft = 64;
+constexpr int kPlotMarginTop = 36;
+constexpr int kPlotMarginBottom = 58;
+constexpr int kPlotMarginRight = 30;
 
 // How a picture is drawn: the plot command's full detail, or the report's sketch,
 // small enough for a page of thousands of actions: integral coordinates, hover

@@ -10,13 +10,13 @@
 
 namespace {
 
-constexpr int kLeft = 64;
-constexpr int kTop = 36;
+constexpr int kLeft = kPlotMarginLeft;
+constexpr int kTop = kPlotMarginTop;
 constexpr int kBandHeight = 110;
 constexpr int kBandGap = 12;
 constexpr int kNotesHeight = 300;
-constexpr int kBottom = 58;
-constexpr int kRight = 30;
+constexpr int kBottom = kPlotMarginBottom;
+constexpr int kRight = kPlotMarginRight;
 
 int DataHeight(const SoundPicture& picture) {
   if (!picture.wave) return kNotesHeight;
