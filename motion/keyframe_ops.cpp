@@ -76,6 +76,34 @@ int32_t MotionData::EnsureKeyframeAt(int32_t t) {
   return keyframeCount > count ? index + 1 : -1;
 }
 
+int32_t MotionData::KeyframeForEdit(int32_t t) {
+  if (t < 0) return -1;
+  if (keyframeCount == 0) {
+    ReserveKeyframes(0);
+    keyframes[0] = KeyframeRecord{};
+    keyframeCount = 1;
+  }
+  int32_t index;
+  int32_t position;
+  if (!FindKeyframe(t, index, position)) {
+    int64_t last = -1;
+    for (int32_t k = 0; k < keyframeCount; ++k) last += int64_t(keyframes[size_t(k)].Gap()) + 1;
+    int32_t n = keyframeCount;
+    CopyKeyframe(n - 1, n);
+    keyframes[size_t(n)].Gap() = int32_t(std::clamp<int64_t>(int64_t(t) - last - 1, 0, INT32_MAX));
+    keyframeCount = n + 1;
+    return n;
+  }
+  if (index < 0) {
+    int32_t first = keyframes[0].Gap();
+    DuplicateKeyframe(0);
+    keyframes[0].Gap() = t;
+    keyframes[1].Gap() = first - t - 1;
+    return 0;
+  }
+  return EnsureKeyframeAt(t);
+}
+
 void MotionData::InterpolateJoint(int32_t t1, int32_t t2, int32_t id) {
   if (id <= 0 || id >= kJointSlots) return;
   int32_t slot = jointSlot[size_t(id)];

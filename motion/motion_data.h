@@ -100,6 +100,11 @@ class MotionData : public DataElement {
   // Index of the keyframe standing at t (made by interpolation if needed); -1 when
   // t is before the first keyframe or after the last.
   int32_t EnsureKeyframeAt(int32_t t);
+  // As EnsureKeyframeAt, but a time outside the motion grows it, as a person setting
+  // a pose there means: after the last keyframe a copy of it is appended standing at
+  // t, before the first a copy of the first is put in front, and a motion without
+  // keyframes first gets one at 0 with every joint at 0 degrees. -1 for t < 0.
+  int32_t KeyframeForEdit(int32_t t);
   void InterpolateJoint(int32_t t1, int32_t t2, int32_t id);
   void InterpolateLegs(int32_t t1, int32_t t2);
   void SetLegPose(int32_t t, int32_t rearVertical, int32_t rearLateral, int32_t rearKnee,

@@ -57,8 +57,7 @@ bool SetOrShiftJoints(PtrArray<MotionData>& motions, ScriptState& state, bool sh
       MotionData& motion = *motions.Get(i);
       if (!HasAnyJoint(motion, mask)) continue;
       found = true;
-      // A time outside the motion leaves the motion alone.
-      int32_t k = motion.EnsureKeyframeAt(time);
+      int32_t k = motion.KeyframeForEdit(time);
       if (k < 0) continue;
       for (int id = 0; id < 32; ++id) {
         if (!(mask & Bit(id)) || !motion.HasJoint(id)) continue;

@@ -290,6 +290,12 @@ TEST_F(KeyframeOps, GrowthStopsAtTheKeyframeLimit) {
       {"existing keyframe at the limit", 16000, [](MotionData& m) { m.EnsureKeyframeAt(2); }, false},
       {"copy over the last slot", 16000, [](MotionData& m) { m.CopyKeyframe(0, 15999); }, false},
       {"split up to the limit", 15999, [](MotionData& m) { m.EnsureKeyframeAt(1); }, false},
+      {"edit after the last at the limit", 16000, [](MotionData& m) { m.KeyframeForEdit(40000); }, true},
+      {"edit before the first at the limit", 16000, [](MotionData& m) {
+         m.Keyframe(0).Gap() = 5;
+         m.KeyframeForEdit(1);
+       }, true},
+      {"edit after the last up to the limit", 15999, [](MotionData& m) { m.KeyframeForEdit(40000); }, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);

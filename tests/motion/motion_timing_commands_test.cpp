@@ -196,10 +196,11 @@ TEST(MotionTimingCommands, SetAndDeltaMakeTheKeyframeTheyNeed) {
       {"MTN_SET 10 -neck -20 -legfl_knee 7", {0, 10}, {12, 7}, {4, -20}},
       {"MTN_DELTA 10 -legfl_knee 5", {0, 10}, {12, 27}, {4, 14}},
       {"MTN_ADJUST 0 -front_knee -2 -neck 1", {0, 10}, {10, 22}, {5, 14}},
-      // Times outside the motion leave it as it was.
-      {"MTN_SET 11 -neck 3", {0, 10}, {12, 22}, {4, 14}},
-      {"MTN_SET 2147483648 -neck 3", {0, 10}, {12, 22}, {4, 14}},
-      {"MTN_DELTA 2147483647 -neck 3", {0, 10}, {12, 22}, {4, 14}},
+      // After the last keyframe a copy of it is appended there, then changed.
+      {"MTN_SET 11 -neck 3", {0, 10, 11}, {12, 22, 22}, {4, 14, 3}},
+      {"MTN_SET 40 -neck 3 -legfl_knee 1", {0, 10, 40}, {12, 22, 1}, {4, 14, 3}},
+      {"MTN_SET 2147483648 -neck 3", {0, 10, 2147483647}, {12, 22, 22}, {4, 14, 3}},
+      {"MTN_DELTA 2147483647 -neck 3", {0, 10, 2147483647}, {12, 22, 22}, {4, 14, 17}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
@@ -213,15 +214,53 @@ TEST(MotionTimingCommands, SetAndDeltaMakeTheKeyframeTheyNeed) {
   }
 }
 
-TEST(MotionTimingCommands, SetBeforeTheFirstKeyframeSkipsTheMotion) {
+// Before the first keyframe a copy of the first is put in front; the others keep
+// their positions.
+TEST(MotionTimingCommands, SetBeforeTheFirstKeyframeInsertsACopyOfIt) {
   Action action;
   AddStandard(action, {5, 15});
   AddStandard(action, {0, 10});
   EXPECT_TRUE(action.Run("MTN_SET 2 -neck 40"));
-  EXPECT_EQ((std::vector<int>{5, 15}), Positions(action[0]));
-  EXPECT_EQ((std::vector<int>{4, 14}), Angles(action[0], kNeck));
+  EXPECT_EQ((std::vector<int>{2, 5, 15}), Positions(action[0]));
+  EXPECT_EQ((std::vector<int>{40, 4, 14}), Angles(action[0], kNeck));
+  EXPECT_EQ((std::vector<int>{12, 12, 22}), Angles(action[0], kKnee));
   EXPECT_EQ((std::vector<int>{0, 2, 10}), Positions(action[1]));
   EXPECT_EQ((std::vector<int>{4, 40, 14}), Angles(action[1], kNeck));
+  EXPECT_TRUE(action.Run("MTN_DELTA 0 -neck 1"));
+  EXPECT_EQ((std::vector<int>{0, 2, 5, 15}), Positions(action[0]));
+  EXPECT_EQ((std::vector<int>{41, 40, 4, 14}), Angles(action[0], kNeck));
+}
+
+// MOTION NEW with joints added: the first MTN_SET or MTN_DELTA makes a keyframe at
+// 0 with every joint at 0 degrees, and each later time a keyframe of its own.
+TEST(MotionTimingCommands, KeyframesFromNothing) {
+  const struct {
+    std::vector<const char*> lines;
+    std::vector<int> positions;
+    std::vector<int> neck;
+    std::vector<int> knee;
+  } kCases[] = {
+      {{"MTN_SET 0 -neck 0", "MTN_SET 16 -neck -30", "MTN_SET 32 -neck 0"}, {0, 16, 32}, {0, -30, 0}, {0, 0, 0}},
+      {{"MTN_SET 16 -neck -30 -legfl_knee 20"}, {0, 16}, {0, -30}, {0, 20}},
+      {{"MTN_DELTA 8 -neck 5", "MTN_DELTA 8 -neck 5"}, {0, 8}, {0, 10}, {0, 0}},
+      {{"MTN_SET 20 -neck 10", "MTN_SET 10 -neck 4"}, {0, 10, 20}, {0, 4, 10}, {0, 0, 0}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines.back());
+    Action action;
+    action.Add("", {kNeck, kKnee});
+    for (const char* line : c.lines) EXPECT_TRUE(action.Run(line));
+    EXPECT_EQ("", action.output);
+    EXPECT_EQ(c.positions, Positions(action[0]));
+    EXPECT_EQ(c.neck, Angles(action[0], kNeck));
+    EXPECT_EQ(c.knee, Angles(action[0], kKnee));
+  }
+  // Without joints there is still nothing to set.
+  Action bare;
+  bare.Add("", {});
+  EXPECT_FALSE(bare.Run("MTN_SET 0 -neck 0"));
+  EXPECT_EQ(ErrorText("Servo joint '-neck' not defined in motion"), bare.output);
+  EXPECT_EQ(0, bare[0].keyframeCount);
 }
 
 TEST(MotionTimingCommands, HugeAnglesAndDeltasStayInRange) {
