@@ -254,7 +254,7 @@ bool ReadOatn(const char* baseName, const ElementOrigin& origin, const uint8_t* 
 }
 
 void LoadActionFile(const char* displayName, const char* fileName, const char* directory,
-                    ActionDef& action, ImportChain* chain) {
+                    ActionDef& action, ImportChain* chain, int32_t sourceModel) {
   std::string prefix = (displayName == nullptr || displayName[0] == '\0')
                            ? std::string("\nERROR!  ")
                            : std::string(FormatText("\nERROR while processing '%s'!\n  ", displayName));
@@ -265,6 +265,7 @@ void LoadActionFile(const char* displayName, const char* fileName, const char* d
   ElementOrigin origin;
   origin.baseDirectory = DirectoryPart(joined.c_str());
   origin.fromPackage = fromPackage;
+  origin.sourceModel = sourceModel;
   std::string baseName = FileNamePart(joined.c_str());
 
   uint8_t* data = nullptr;

@@ -24,6 +24,7 @@ constexpr int kMaxImportDepth = 8;
 struct ElementOrigin {
   std::string baseDirectory;  // ends with its separator, or empty
   bool fromPackage = false;
+  int32_t sourceModel = 0;  // the model the file was written for; 0: the build's target
 };
 
 // The action files being loaded, outermost first, so that FROM with an action
@@ -39,9 +40,11 @@ struct ImportChain {
 
 // Fills `action` from the file; every failure reports itself, most end the run.
 // `directory` empty reads the file from the reference package. `chain` links a
-// nested load (an import) to the loads that led to it.
+// nested load (an import) to the loads that led to it. `sourceModel` is the model
+// a script was written for (0: the build's target): its statements use that
+// model's joint and LED tables.
 void LoadActionFile(const char* displayName, const char* fileName, const char* directory,
-                    ActionDef& action, ImportChain* chain = nullptr);
+                    ActionDef& action, ImportChain* chain = nullptr, int32_t sourceModel = 0);
 
 // True when the name holds a blank (space, tab, line end): such a name is
 // refused, since action lists separate names by blanks.

@@ -2,6 +2,7 @@
 // another action file, then converting them to the build's target model.
 #include "action/action_import.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "archive/oda_archive.h"
@@ -124,13 +125,15 @@ bool ImportAction(const char* displayName, const char* messageFileName, const ch
       }
     }
     ActionDef loaded;
+    // The file is read for the model it was written for, then converted below.
+    const int32_t written = std::atoi(modelText.c_str());
     if (fromPackage) {
       // A package member's source is a member too: no folder, the whole name.
-      LoadActionFile(display.c_str(), joined.c_str(), "", loaded, chain);
+      LoadActionFile(display.c_str(), joined.c_str(), "", loaded, chain, written);
     } else {
       const std::string directory = DirectoryPart(joined.c_str());
       const std::string file = FileNamePart(joined.c_str());
-      LoadActionFile(display.c_str(), file.c_str(), directory.c_str(), loaded, chain);
+      LoadActionFile(display.c_str(), file.c_str(), directory.c_str(), loaded, chain, written);
     }
     MoveElements(loaded.motions, motions);
     MoveElements(loaded.sounds, sounds);

@@ -11,8 +11,10 @@
 #include "led/led_command_table.h"
 #include "led/led_data.h"
 #include "motion/motion_command_table.h"
+#include "motion/motion_convert.h"
 #include "motion/motion_data.h"
 #include "sound/sound_data.h"
+#include "support/build_options.h"
 #include "support/text.h"
 
 const OptionEntry kScriptKeywords[] = {
@@ -92,6 +94,7 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
                        int32_t size, ActionDef& action, ImportChain* chain) {
   ScriptState state;
   state.fileName = baseName != nullptr ? baseName : "";
+  state.model = origin.sourceModel;
   // The base directory goes to nested loads; keep a copy of our own.
   const ElementOrigin base = origin;
   action.name.clear();
@@ -149,7 +152,10 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
         }
         NextWord(state, motionWord);
         if (SameText(motionWord.c_str(), "NEW")) {
-          AddNewMotion(action.motions);
+          // Of the model the script is read for, so it converts as a loaded motion does.
+          const int32_t model = state.model != 0 ? state.model : BuildOptions.platformNumber;
+          const char* code = DesignCodeOf(FormatText("%d", model));
+          AddNewMotion(action.motions)->designCode = code != nullptr ? code : "";
         } else {
           LoadMotionElement(base, motionWord.c_str(), action.motions);
         }
@@ -200,6 +206,8 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
                      name.c_str(), modelWord.c_str(), sourceWord.c_str(), action.motions, action.sounds,
                      action.leds, &context);
         if (context.refused) return false;
+        // The imported elements are converted to the target already.
+        state.model = 0;
         break;
       }
       case kStatementMotionRepeat:

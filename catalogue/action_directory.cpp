@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,8 @@ void SortIgnoringCase(std::vector<std::string>& names) {
 
 void LoadActionDirectory(std::string& dir, const char* targetModel, const char* sourceModel) {
   const bool converting = std::strcmp(targetModel, sourceModel) != 0;
+  // Scripts of a converted folder are read with their own model's tables.
+  const int32_t writtenFor = converting ? std::atoi(sourceModel) : 0;
   EnsureTrailingBackslash(dir);
 
   std::vector<std::vector<AlbumRecord>> albums;
@@ -122,7 +125,7 @@ void LoadActionDirectory(std::string& dir, const char* targetModel, const char* 
     const char* name = names[i].c_str();
     counter.Update(int32_t(i), 16);
     PendingAction action;
-    LoadActionFile("", name, dir.c_str(), action);
+    LoadActionFile("", name, dir.c_str(), action, nullptr, writtenFor);
     if (converting) ConvertLoadedAction(name, sourceModel, action);
 
     std::string folder = StripTrailingBackslash(DirectoryPart(JoinPath(dir.c_str(), name)));

@@ -20,6 +20,8 @@ struct ScriptState {
   int32_t lineNumber = 0;  // lines read so far; the first line is line 1
   std::string fileName;  // the script's base name, for error reports
   int32_t errorCount = 0;  // errors reported, also by commands that go on after one
+  // The model whose joint and LED tables the statements use; 0: the build's target.
+  int32_t model = 0;
 };
 
 // Reads the next line of `text` starting at `offset` (advanced past the line and

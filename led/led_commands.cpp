@@ -118,8 +118,9 @@ bool LedMirror(PtrArray<LedData>& leds, ScriptState& state) {
       return ReportError(state, FormatText("Unexpected operand '%s'", word.c_str()));
     }
   }
-  // The 310 has no left and right LEDs to exchange.
-  if (LedData::TargetModel() == 310) return true;
+  // The 310 has no left and right LEDs to exchange; a script written for another
+  // model mirrors its pattern before the pattern is converted.
+  if ((state.model != 0 ? state.model : LedData::TargetModel()) == 310) return true;
   for (int32_t i = 0; i < leds.count; ++i) {
     LedData& led = *leds.Get(i);
     for (const LedEvent& event : ListLedEvents(led)) {

@@ -174,8 +174,8 @@ void MotionData::InsertJoint(int32_t p, const char* name) {
   SetJointName(p, name);
 }
 
-bool MotionData::AddJoints(uint32_t mask) {
-  const JointInfo* table = JointTableFor(BuildOptions.platformNumber);
+bool MotionData::AddJoints(uint32_t mask, int32_t model) {
+  const JointInfo* table = JointTableFor(model != 0 ? model : BuildOptions.platformNumber);
   if (table == nullptr) return true;
   for (int32_t id = 0; id < kJointSlots; ++id) {
     if ((mask & (1u << id)) == 0) continue;

@@ -111,7 +111,8 @@ class MotionData : public DataElement {
                   int32_t frontVertical, int32_t frontLateral, int32_t frontKnee);
   void RemoveJoint(int32_t p);
   void InsertJoint(int32_t p, const char* name);
-  bool AddJoints(uint32_t mask);
+  // Joints of `model`'s table (0: the build's target) that the motion lacks.
+  bool AddJoints(uint32_t mask, int32_t model = 0);
   bool DeleteJoints(uint32_t mask);
 
   // Conversion.

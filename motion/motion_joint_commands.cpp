@@ -100,7 +100,7 @@ const OptionEntry kRenameOptions[] = {
 bool MtnServoAdd(PtrArray<MotionData>& motions, ScriptState& state) {
   uint32_t mask = 0;
   if (!ReadJointMask(state, mask)) return false;
-  for (int32_t i = 0; i < motions.count; ++i) motions.Get(i)->AddJoints(mask);
+  for (int32_t i = 0; i < motions.count; ++i) motions.Get(i)->AddJoints(mask, state.model);
   return true;
 }
 
@@ -160,7 +160,7 @@ bool MtnServoType(PtrArray<MotionData>& motions, ScriptState& state) {
     present |= group.bit;
     missing &= ~group.bit;
     MakeGroupMotion(motion, group);
-    motion.AddJoints(group.keptMask);
+    motion.AddJoints(group.keptMask, state.model);
     motion.DeleteJoints(kAllJointIds & ~group.keptMask);
   }
 
