@@ -126,6 +126,13 @@ void LoadActionDirectory(std::string& dir, const char* targetModel, const char* 
     counter.Update(int32_t(i), 16);
     PendingAction action;
     LoadActionFile("", name, dir.c_str(), action, nullptr, writtenFor);
+    if (action.name.empty()) {
+      // A number and a list line for an action without a name would report a
+      // failure as success; its elements go with it.
+      counter.Erase();
+      ShowWarning("Action file '%s' names no action.  Not loaded.", JoinPath(dir.c_str(), name));
+      continue;
+    }
     if (converting) ConvertLoadedAction(name, sourceModel, action);
 
     std::string folder = StripTrailingBackslash(DirectoryPart(JoinPath(dir.c_str(), name)));
