@@ -16,8 +16,9 @@ const StatementProse kStatementProse[] = {
      "ACTION Wave"},
     {1, "FILE | NEW",
      "Loads the motion file FILE (OMTN), named relative to the script's folder. NEW starts an empty "
-     "motion: add joints with MTN_SERVOADD, then keyframes with MTN_SET. Once per action. A motion "
-     "made for another model is converted by the build.",
+     "motion of the model the script is read for: add joints with MTN_SERVOADD, then keyframes with "
+     "MTN_SET (the first makes a keyframe at frame 0 with every joint at 0 degrees, each later time "
+     "one of its own). Once per action. A motion made for another model is converted by the build.",
      "MOTION wave.mtn"},
     {2, "FILE | NEW",
      "Loads the LED pattern FILE (a MIDI file of LED events), relative to the script's folder. NEW "
@@ -25,15 +26,19 @@ const StatementProse kStatementProse[] = {
      "gives a warning, and the statement may be given again.",
      "LED blink.led"},
     {3, "FILE",
-     "Plays the sound FILE (a WAV or MIDI file, stored as it is), relative to the script's folder. "
-     "Once per action; NEW is refused.",
+     "Plays the sound FILE, relative to the script's folder. The file is stored as it is, unchecked: "
+     "the build never looks inside it, so make sure the robot can play it. What `vortanex-tool dump`, "
+     "`plot` and the report's preview read: RIFF WAVE files (PCM samples of 8, 16, 24 or 32 bits, "
+     "float samples, any number of channels) and Standard MIDI Files. Once per action; NEW is refused.",
      "SOUND hello.wav"},
     {4, "MODEL [FILE]",
      "Takes the motion, LED pattern and sound of an action made for MODEL (210, 220 or 310) and "
      "converts them to the model being built. Without FILE it is the built-in action of the same "
      "name in KORBAS (so name the action first: NAME Stand, then FROM 210); with FILE it is that "
-     "action file (script or record), relative to the script's folder. Comes before MOTION, LED and "
-     "SOUND; editing statements may follow.",
+     "action file (script or record), relative to the script's folder; a script taken so is read "
+     "for MODEL (its MTN_SERVOADD, MTN_SERVOTYPE and LED_MIRROR use MODEL's joints and LEDs), then "
+     "its elements are converted. Comes before MOTION, LED and SOUND; the statements after it edit "
+     "the converted elements with the joints and LEDs of the model being built.",
      "FROM 210 bow.uac"},
     {5, "TIME FRAMES",
      "Inserts FRAMES frames before the first keyframe at or after TIME: that keyframe and all after "
@@ -44,9 +49,11 @@ const StatementProse kStatementProse[] = {
      "earlier.",
      "MTN_DELETE 10 5"},
     {7, "TIME JOINT ANGLE [JOINT ANGLE ...]",
-     "Sets the joints of each JOINT option to ANGLE whole degrees at frame TIME; a keyframe is "
-     "inserted there when none stands at TIME, its values taken between its neighbours. Keep "
-     "within each joint's range (vortanex-tool help joints MODEL).",
+     "Sets the joints of each JOINT option to ANGLE whole degrees at frame TIME. When no keyframe "
+     "stands at TIME one is made there: between two keyframes with values taken between them, after "
+     "the last as a copy of the last, before the first as a copy of the first; a motion without "
+     "keyframes first gets one at frame 0 with every joint at 0 degrees. Keep within each joint's "
+     "range (vortanex-tool help joints MODEL).",
      "MTN_SET 15 -neck -20"},
     {8, "TIME JOINT DELTA [JOINT DELTA ...]",
      "Adds DELTA degrees (negative to subtract) to the joints at frame TIME, as MTN_SET places its "
@@ -81,7 +88,8 @@ const StatementProse kStatementProse[] = {
      "MTN_RENAME -NAME hop"},
     {15, "COUNT", "Plays the motions COUNT times.", "MTN_REPEAT 2"},
     {16, "JOINT ...",
-     "Adds the joints of each option that the model has, with value 0 in every keyframe.",
+     "Adds the joints of each option that the model has (the model the script is read for, see "
+     "FROM), with value 0 in every keyframe.",
      "MTN_SERVOADD -head_axis -legs"},
     {17, "JOINT ...", "Removes the joints of each option from the motions.", "MTN_SERVODEL -tail"},
     {18, "GROUP ...",
@@ -99,12 +107,18 @@ const StatementProse kStatementProse[] = {
     {21, "COUNT", "Plays the sounds COUNT times.", "SOUND_REPEAT 2"},
     {23, "TIME LED VALUE [LED VALUE ...]",
      "Sets each LED of the LED option to VALUE (0 off to 255 brightest; only the low 8 bits are kept) "
-     "from frame TIME on; one frame is 3.75 LED ticks. The LED options of every model are accepted: "
-     "the LED identifier counts (vortanex-tool help leds MODEL).",
+     "at frame TIME; one frame is 3.75 LED ticks. Before the pattern's end the LED keeps the value up "
+     "to its next change or the end; an LED on at the end stays on through that tick and goes off "
+     "one tick after it. At or after the end (on a NEW pattern every time is) the pattern ends at "
+     "TIME and the LED is on for one tick only, about 4 ms. So set the end first: to light an LED "
+     "from frame 0 to 20, write LED_SET 20 with the value 0 before LED_SET 0 with 255. An LED_SET "
+     "of 0 for an LED that is off adds nothing but the end, so switch a light off after lighting it. The LED options of every model are accepted: the LED identifier counts (vortanex-tool "
+     "help leds MODEL).",
      "LED_SET 0 -310green 255"},
     {24, "[-START TICK] [-STOP TICK]",
-     "Swaps left and right LEDs on the ERS-210 and ERS-220 (on the ERS-310 it changes nothing), for "
-     "the events after -START and before -STOP. These two are LED ticks, not frames.",
+     "Swaps left and right eye LEDs on the ERS-210 and ERS-220 (on the ERS-310 it changes nothing), "
+     "for the events after -START and before -STOP. These two are LED ticks, not frames. In a script "
+     "read for another model (FROM, -CONVERT) that model counts.",
      "LED_MIRROR"},
     {25, "COUNT", "Plays the LED patterns COUNT times.", "LED_REPEAT 3"},
     {26, "",
@@ -193,9 +207,12 @@ const ScriptMessageProse kScriptMessageProse[] = {
 
 const WorkedExample kWorkedExamples[kWorkedExampleCount] = {
     {210, "An action for the ERS-210: a motion edited, eyes that blink, a sound",
-     "The bundled motion `wave.mtn` made for the ERS-210, bowed deeper and slowed down, with a new LED "
-     "pattern and the bundled sound. Make a folder `mine210` with copies of `examples/actions/wave.mtn` "
-     "and `examples/actions/hello.wav`, and write beside them:",
+     "The bundled motion `wave.mtn` made for the ERS-210, bowed deeper (the neck at -30 degrees at "
+     "frame 11) and slowed down by half (so the bow comes at frame 16), with a new LED pattern whose "
+     "eyes light for 20 frames (313 ms) and the bundled sound. The LED_SET that ends the light comes "
+     "first: on a new pattern an LED_SET past the pattern's end lights for one tick only. Make a "
+     "folder `mine210` with copies of `examples/actions/wave.mtn` and `examples/actions/hello.wav`, "
+     "and write beside them:",
      "mine210", {"wave.mtn", "hello.wav", nullptr},
      {{"mine210/BOW.UAC",
        "# bows, blinks both eyes and says hello\n"
@@ -204,8 +221,8 @@ const WorkedExample kWorkedExamples[kWorkedExampleCount] = {
        "MTN_SET 11 -neck -30\n"
        "MTN_SCALE 150\n"
        "LED NEW\n"
-       "LED_SET 0 -210eye1r 255 -210eye1l 255\n"
        "LED_SET 20 -210eye1r 0 -210eye1l 0\n"
+       "LED_SET 0 -210eye1r 255 -210eye1l 255\n"
        "SOUND hello.wav\n"
        "SOUND_START +5\n"},
       {nullptr, nullptr}},
@@ -213,26 +230,32 @@ const WorkedExample kWorkedExamples[kWorkedExampleCount] = {
      "210 -REFDIR examples -OUTDIR out210 mine210",
      "action --strict --model 210 --refdir examples mine210/BOW.UAC",
      "Bow",
-     "`out210` then holds the files for the memory stick; `ACTION.CFG` lists `Bow`."},
+     "`out210` then holds the files for the memory card; `ACTION.CFG` lists `Bow`.",
+     {{ExamplePromise::kPose, 4, 16, -30},
+      {ExamplePromise::kLit, 63, 0, 313},
+      {ExamplePromise::kLit, 62, 0, 313},
+      {ExamplePromise::kSound, 0, 0, 0}}},
     {220, "A built-in action of the ERS-220, changed",
      "A user action with the name of a built-in action takes its place. NAME gives the name, FROM "
      "with the model alone takes the built-in action of that name from KORBAS, and the statements "
      "after it change it. In a folder `mine220`:",
      "mine220", {nullptr, nullptr, nullptr},
      {{"mine220/STAND.UAC",
-       "# the built-in Stand of the ERS-220, slower, with the face lit\n"
+       "# the built-in Stand of the ERS-220, slower, with the face lit for 30 frames\n"
        "NAME Stand\n"
        "FROM 220\n"
        "MTN_SCALE 150\n"
-       "LED_SET 0 -220face1 255\n"
-       "LED_SET 30 -220face1 0\n"},
+       "LED_SET 30 -220face1 0\n"
+       "LED_SET 0 -220face1 255\n"},
       {nullptr, nullptr}},
      "out220",
      "220 -REFDIR examples -OUTDIR out220 mine220",
      "action --strict --model 220 --refdir examples mine220/STAND.UAC",
      "Stand",
      "`ACTION.CFG` then lists `Stand` with a user number (24001), and `ACTION.EXT` no longer lists the "
-     "built-in one. `FROM Stand` or `MOTION FROM Stand` do not do this: FROM takes a model."},
+     "built-in one. The face lights for 30 frames (469 ms); its end is set first, since the built-in "
+     "pattern may end sooner. `FROM Stand` or `MOTION FROM Stand` do not do this: FROM takes a model.",
+     {{ExamplePromise::kLit, 96, 0, 469}, {ExamplePromise::kLed, 0, 0, 0}}},
     {310, "An action for the ERS-310: a motion taken from a 210 action, edited, with LEDs and a sound",
      "FROM takes the elements of an action made for another model and converts them; statements after "
      "it edit the result and add what it lacks. In a folder `mine310` with copies of "
@@ -243,27 +266,40 @@ const WorkedExample kWorkedExamples[kWorkedExampleCount] = {
        "ACTION Wave210\n"
        "MOTION wave.mtn\n"},
       {"mine310/GREET.UAC",
-       "# the 210 wave converted, slowed down, with a green horn and a sound\n"
+       "# the 210 wave converted, slowed down, the horn green for 30 frames,\n"
+       "# then blue for 30, and a sound\n"
        "ACTION Greet\n"
        "FROM 210 WAVE210.UAC\n"
        "MTN_SET 11 -neck -20\n"
        "MTN_SCALE 120\n"
        "LED NEW\n"
+       "LED_SET 60 -310blue 0\n"
+       "LED_SET 30 -310blue 255\n"
        "LED_SET 0 -310green 255\n"
-       "LED_SET 30 -310green 0 -310blue 255\n"
+       "LED_SET 30 -310green 0\n"
        "SOUND hello.wav\n"},
       {nullptr, nullptr}},
      "out310",
      "310 -REFDIR examples -OUTDIR out310 mine310",
      "action --strict --model 310 --refdir examples mine310/GREET.UAC",
      "Greet",
-     "`WAVE210.UAC` is built too (as the ERS-210 motion, which the build converts); keep such sources "
-     "in another folder when the robot should not get them."},
+     "The horn is green for 469 ms, then blue for 469 ms. The LED_SETs reach the pattern's end "
+     "first (blue off at 60), then light blue before that end; green, lit at 0, then goes off at 30 "
+     "inside the pattern. `WAVE210.UAC` is read for the ERS-210 and "
+     "converted, and the lines after FROM edit the converted motion. `WAVE210.UAC` is built too (as "
+     "the ERS-210 motion, which the build converts); keep such sources in another folder when the "
+     "robot should not get them.",
+     {{ExamplePromise::kPose, 4, 13, -20},
+      {ExamplePromise::kLit, 60, 0, 469},
+      {ExamplePromise::kLit, 64, 469, 469},
+      {ExamplePromise::kSound, 0, 0, 0}}},
     {310, "A whole folder of ERS-210 actions taken to the ERS-310",
      "`-CONVERT 210 FOLDER` loads a folder of actions made for the ERS-210 and converts every motion "
-     "and LED pattern while it loads. Joints and LEDs the ERS-310 lacks are dropped, and so is a "
-     "motion left with no joint, with a warning. The folder `mine210` of the first example, built "
-     "for the ERS-310 together with the folder `mine310` of the one before:",
+     "and LED pattern while it loads. Its scripts are read for the ERS-210: MTN_SERVOADD, "
+     "MTN_SERVOTYPE and LED_MIRROR use the 210's joints and LEDs, and MOTION NEW makes a 210 motion. "
+     "Joints and LEDs the ERS-310 lacks are dropped in the conversion, and so is a motion left with "
+     "no joint, with a warning. The folder `mine210` of the first example, built for the ERS-310 "
+     "together with the folder `mine310` of the one before, keeps its motion, LED pattern and sound:",
      nullptr, {nullptr, nullptr, nullptr},
      {{nullptr, nullptr}},
      "out210for310",
@@ -271,7 +307,8 @@ const WorkedExample kWorkedExamples[kWorkedExampleCount] = {
      "action --strict --model 310 --refdir examples mine210/BOW.UAC",
      "Bow",
      "`ACTION.CFG` lists `Bow` beside `Wave210` and `Greet`. The request can also go into a "
-     "`#default` file of an action folder, as the line `-CONVERT 210 ../mine210`."},
+     "`#default` file of an action folder, as the line `-CONVERT 210 ../mine210`.",
+     {{ExamplePromise::kLed, 0, 0, 0}, {ExamplePromise::kSound, 0, 0, 0}}},
 };
 
 const char* const kReferenceIntroduction =
@@ -285,8 +322,15 @@ const char* const kReferenceLanguageText =
     "character (`mtn-repeat` is MTN_REPEAT). `#` starts a comment; double quotes group a word with "
     "blanks. A line keeps its first 256 characters. Save scripts as ANSI or UTF-8 text.\n\n"
     "Order: the name first; FROM, if used, before MOTION, LED and SOUND; each of these three once; "
-    "editing statements after the element they edit. An error stops the script at its line (the "
-    "message names the script and the line) and the action is built with what came before.\n\n"
+    "editing statements after the element they edit.\n\n"
+    "Errors: a statement that fails (the messages under Errors) ends the reading of its script at "
+    "that line; the message names the script and the line. The action is still built with what the "
+    "lines before made, and the build goes on to `Done!` and exit code 0: check scripts with "
+    "`vortanex-tool action --strict` first. A script that ends before it names its action (empty, "
+    "comments only, an error before the name) is no action: the build warns \"Action file '...' "
+    "names no action.  Not loaded.\" and gives it no number. A motion file that cannot be read ends "
+    "the build with exit code 1; a sound or LED file that cannot be opened gives a warning and the "
+    "action goes without it.\n\n"
     "Units: times of motions and of LED_SET are frames, counted from 0; a keyframe's frame number is "
     "where it stands. LED patterns count ticks, 3.75 to a frame; the patterns the program makes play "
     "120 ticks to a quarter note of 500 ms, so a frame lasts 15.625 ms, the figure `vortanex-tool "

@@ -29,6 +29,23 @@ struct ExampleFile {
   const char* text;
 };
 
+// What an example's text promises of the files its build writes, one row a
+// promise; the tests build the example and check each row from those files.
+struct ExamplePromise {
+  enum Kind : int32_t {
+    kEnd = 0,  // ends the list
+    kLit,      // LED `id` lights at `at` ms from the pattern's start and stays lit `value` ms
+    kPose,     // a keyframe stands at frame `at` with joint `id` at `value` degrees
+    kSound,    // the action plays a sound
+    kLed,      // the action plays an LED pattern
+  };
+  Kind kind;
+  int32_t id;
+  int32_t at;
+  int32_t value;
+};
+constexpr int kMaxExamplePromises = 5;
+
 // A worked example: files a user writes beside the bundled examples and the
 // commands that build them.
 struct WorkedExample {
@@ -43,6 +60,7 @@ struct WorkedExample {
   const char* check;         // the tool's command line that checks the script, after "vortanex-tool"
   const char* action;        // the action name ACTION.CFG lists afterwards
   const char* after;         // after the commands
+  ExamplePromise promises[kMaxExamplePromises];  // what the text says of the action built
 };
 constexpr int kWorkedExampleCount = 4;
 extern const WorkedExample kWorkedExamples[kWorkedExampleCount];

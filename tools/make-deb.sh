@@ -35,7 +35,7 @@ Description: action compiler for the ERS-210, ERS-220 and ERS-310 robot dogs
  vortanex reads folders of action files (scripts, binary action records,
  albums, motions, LED patterns and sounds) and a reference package, and
  writes the archives, the index and the action lists the robot loads from
- its memory stick. vortanex-tool shows those files record by record and
+ its memory card. vortanex-tool shows those files record by record and
  converts or edits single motion and LED files.
 END
 package="$build/vortanex_${version}_${arch}.deb"

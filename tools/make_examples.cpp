@@ -2,6 +2,7 @@
 // reference package KORBAS, all made with the compiler's own writers.
 // Usage: vortanex-examples FOLDER (the folder is filled; existing files are replaced).
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "motion/joint_tables.h"
 #include "motion/motion_data.h"
 #include "motion/omtn_format.h"
+#include "reference/example_scripts.h"
 #include "sound/sound_data.h"
 #include "support/build_options.h"
 #include "support/bytes.h"
@@ -41,6 +43,19 @@ void WriteFile(const std::string& relative, const Bytes& bytes) {
 
 void WriteText(const std::string& relative, const std::string& text) {
   WriteFile(relative, Bytes(text.begin(), text.end()));
+}
+
+// A script of the examples' table, with CR LF line ends.
+void WriteScript(const std::string& relative) {
+  for (const ExampleScript& script : kExampleScripts) {
+    if (relative != script.file) continue;
+    std::string text;
+    for (const char* c = script.text; *c != '\0'; ++c) text += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    WriteText(relative, text);
+    return;
+  }
+  std::fprintf(stderr, "No example script %s\n", relative.c_str());
+  std::exit(1);
 }
 
 // The compiler's own writers take backslash paths.
@@ -279,17 +294,8 @@ void WritePackage() {
   WritePackageModel(310, {{"Stand", 101, true, true, false}, {"Bark", 102, false, true, true}});
   WriteText("KORBAS/ACTION.REQ", "Stand\r\nBark Yip\r\nStretch\r\n");
   // A customised system action for each model, drawn with LED_SET on a new pattern.
-  WriteText("KORBAS/210/HELLO.UAC",
-            "# system action: the eyes blink twice\r\nACTION SysHello\r\nLED NEW\r\n"
-            "LED_SET 0 -210eye1r 255 -210eye1l 255\r\nLED_SET 16 -210eye1r 0 -210eye1l 0\r\n"
-            "LED_SET 32 -210eye1r 255 -210eye1l 255\r\nLED_SET 48 -210eye1r 0 -210eye1l 0\r\n");
-  WriteText("KORBAS/220/HELLO.UAC",
-            "# system action: the headlight flashes\r\nACTION SysHello\r\nLED NEW\r\n"
-            "LED_SET 0 -220headlight 255\r\nLED_SET 16 -220headlight 0\r\n");
-  WriteText("KORBAS/310/HELLO.UAC",
-            "# system action: the horn turns green, then blue\r\nACTION SysHello\r\nLED NEW\r\n"
-            "LED_SET 0 -310green 255\r\nLED_SET 16 -310green 0 -310blue 255\r\n"
-            "LED_SET 32 -310blue 0\r\n");
+  for (const char* file : {"KORBAS/210/HELLO.UAC", "KORBAS/220/HELLO.UAC", "KORBAS/310/HELLO.UAC"})
+    WriteScript(file);
 }
 
 void WriteActions() {
@@ -319,18 +325,7 @@ void WriteActions() {
   WriteFile("actions/hello.wav", WaveBytes(1200, 20));
   WriteFile("actions/tune.mid", MidiTune({60, 64, 67, 72}));
 
-  WriteText("actions/WAVE.UAC",
-            "# the robot waves, blinks and says hello\r\n"
-            "ACTION Wave\r\n"
-            "MOTION wave.mtn\r\n"
-            "# the head bows lower, then the whole wave slows down\r\n"
-            "MTN_SET 15 -neck -20\r\n"
-            "MTN_SCALE 150\r\n"
-            "MTN_REPEAT 2\r\n"
-            "LED blink.led\r\n"
-            "LED_SET 45 -210eye2r 255 -210eye2l 255\r\n"
-            "SOUND hello.wav\r\n"
-            "SOUND_START +5\r\n");
+  WriteScript("actions/WAVE.UAC");
   WriteFile("actions/SIT.ACT", OactRecord("SitDown", "sit.mtn", "tune.mid", "", 0));
   WriteFile("actions/DANCE.ACT", OatnRecord("Dance", "dance.mtn", "tune.mid", "dance.led", 8));
   // Not in the album, so the build leaves it out.
@@ -346,8 +341,7 @@ void WriteActions() {
             MotionBytes("h_stand#stand_nod", 210, kHead,
                         {{0, 0, 0, 0}, {8, -20, 0, 0}, {8, 10, 0, 0}, {8, 0, 0, 0}}));
   WriteFile("actions/from210/tail.led", LedBytes(210, {{84, 255, 0}, {86, 255, 15}, {84, 0, 30}, {86, 0, 45}}));
-  WriteText("actions/from210/TAILWAG.UAC",
-            "ACTION TailWag\r\nMOTION tail.mtn\r\nMTN_REPEAT 3\r\nLED tail.led\r\nLED_MIRROR\r\n");
+  WriteScript("actions/from210/TAILWAG.UAC");
   WriteFile("actions/from210/NOD.ACT", OatnRecord("Nod", "nod.mtn", "", "blink.led", 0));
   WriteFile("actions/from210/blink.led", LedBytes(210, {{63, 255, 0}, {62, 255, 0}, {63, 0, 30}, {62, 0, 30}}));
 }

@@ -18,7 +18,9 @@
 #include "motion/joint_tables.h"
 #include "motion/motion_joint_commands.h"
 #include "motion/motion_timing_commands.h"
+#include "reference/example_scripts.h"
 #include "reference/reference_prose.h"
+#include "tests/support/example_promises.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
@@ -164,8 +166,8 @@ TEST(ScriptReference, ChunkTypesAreNamed) {
 }
 
 // Each worked example of the document, as a user follows it: in a folder with a
-// copy of the bundled examples, the script checks clean and the build lists the
-// action.
+// copy of the bundled examples, the script checks clean, the build lists the
+// action, and the files it wrote bear out what the example's text promises.
 TEST(ScriptReference, WorkedExamplesBuild) {
   TempDir project;
   std::filesystem::copy(kSource + "/examples", project.File("examples"), std::filesystem::copy_options::recursive);
@@ -196,6 +198,25 @@ TEST(ScriptReference, WorkedExamplesBuild) {
     EXPECT_FALSE(std::regex_search(output, std::regex("ERROR|WARNING|Warning"))) << output;
     const std::string cfg = ReadHostFile(project.File(std::string(example.outDir) + "/ACTION.CFG"));
     EXPECT_TRUE(std::regex_search(cfg, std::regex(std::string("(^|\n)") + example.action + "\t+240\\d\\d\t"))) << cfg;
+    ExpectPromisesKept(project.File(example.outDir), example.model, example.action, example.promises);
+  }
+}
+
+// Each script of the bundled examples, built as the demo builds them for each
+// model: what its comments promise holds in the files written.
+TEST(ScriptReference, ExampleScriptsKeepTheirPromises) {
+  for (int32_t model : {210, 220, 310}) {
+    SCOPED_TRACE(model);
+    TempDir out;
+    std::string output;
+    ASSERT_TRUE(BuildExamples(model, out.Path(), &output)) << output;
+    for (const ExampleScript& script : kExampleScripts) {
+      SCOPED_TRACE(script.file);
+      EXPECT_TRUE(Holds(ReadHostFile(kSource + "/examples/" + script.file), "ACTION " + std::string(script.action) + "\r\n"));
+      for (const ExampleBuildPromises& build : script.builds) {
+        if (build.model == model) ExpectPromisesKept(out.Path(), model, script.action, build.promises);
+      }
+    }
   }
 }
 
