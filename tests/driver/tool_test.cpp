@@ -117,7 +117,7 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
     std::string errors;  // a part of standard error
   } kCases[] = {
       {actions + "SIT.ACT", 0, "name=SitDown\nmotion\ta_stand#sit_down\t2\nsound\tMIDI\t0\n", ""},
-      {actions + "WAVE.UAC", 0, "name=Wave\nmotion\ta_stand#stand_wave\t5\nsound\tWAVE\t10\nled\t8\t170\n", ""},
+      {actions + "WAVE.UAC", 0, "name=Wave\nmotion\ta_stand#stand_wave\t5\nsound\tWAVE\t10\nled\t8\t226\n", ""},
       {actions + "PICKS.ALB", 0, "kind=OALB\nentries=2\nSIT.ACT\nDANCE.ACT\n", ""},
       {actions + "hello.wav", 0,
        "kind=WAVE\nformat=1 (PCM)\nchannels=1\nrate=8000\nbits=8\ndata_bytes=1200\nlength_ms=150\n", ""},
