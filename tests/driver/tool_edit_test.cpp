@@ -86,6 +86,8 @@ TEST_F(ToolEdit, ResultsReadBackWithDump) {
       {"MTN_REFLECT 15", "a_sit#stand_wag", {{0, 1, 0}, {10, 11, 0}, {21, 11, 0}, {31, 1, 0}}},
       {"MTN_SCALE 200", "a_sit#stand_wag", {{0, 1, 0}, {20, 11, 0}, {40, 21, 0}}},
       {"MTN_SET 5 -legfl_vert -30", "a_sit#stand_wag", {{0, 1, 0}, {5, 6, -30}, {10, 11, 0}, {20, 21, 0}}},
+      // After the last keyframe: a copy of it, standing at the time, then set.
+      {"MTN_SET 100 -neck 5", "a_sit#stand_wag", {{0, 1, 0}, {10, 11, 0}, {20, 21, 0}, {100, 5, 0}}},
       {"MTN_COPY -START 10 -STOP 20 -TARGET 0 -neck", "a_sit#stand_wag", {{0, 1, 0}, {10, 1, 0}, {20, 1, 0}}},
       {"MTN_RENAME -REVERSE -NAME hop", "a_stand#sit_hop", {{0, 1, 0}, {10, 11, 0}, {20, 21, 0}}},
   };
