@@ -192,6 +192,17 @@ TEST_F(LedCommands, MirrorSwapsLeftAndRight) {
   horns.AddLed(310, kRight, 30);
   EXPECT_TRUE(horns.Run("LED_MIRROR"));
   EXPECT_EQ(kRight, LedRows(horns.Led(0)));
+  // A script read for the 210 in a 310 build mirrors its 210 pattern, which is
+  // converted afterwards; one read for the 310 in a 210 build does not.
+  LedAction eyes;
+  eyes.AddLed(210, kRight, 30);
+  EXPECT_TRUE(eyes.Run("LED_MIRROR", 210));
+  EXPECT_EQ(kLeft, LedRows(eyes.Led(0)));
+  SetTarget(210);
+  LedAction read310;
+  read310.AddLed(310, kRight, 30);
+  EXPECT_TRUE(read310.Run("LED_MIRROR", 310));
+  EXPECT_EQ(kRight, LedRows(read310.Led(0)));
 }
 
 TEST_F(LedCommands, MirrorStretch) {

@@ -88,8 +88,9 @@ class Action {
   MotionData& operator[](int32_t i) { return *motions.Get(i); }
 
   // Runs one script line (keyword included); the printed text goes to `output`.
-  bool Run(const std::string& line) {
-    return testing_support::RunScriptLine(motions, line, FindMotionCommand, output);
+  // `model`: the model the script is read for, 0 the build's target.
+  bool Run(const std::string& line, int32_t model = 0) {
+    return testing_support::RunScriptLine(motions, line, FindMotionCommand, output, model);
   }
 
   PtrArray<MotionData> motions;

@@ -66,6 +66,35 @@ TEST(MotionJointCommands, ServoAddAndDelete) {
       EXPECT_EQ((std::vector<int>{0, 0}), Angles(action[0], 7));
     }
   }
+  // The joints come from the table of the model the script is read for: a 210
+  // script's tail in a 310 build, no mouth for a 220 script in a 210 build.
+  const struct {
+    int32_t target;
+    int32_t readFor;
+    const char* line;
+    std::vector<int> ids;
+  } kReadFor[] = {
+      {310, 210, "MTN_SERVOADD -tail", {4, 5, 6, 10, 22, 23}},
+      {310, 0, "MTN_SERVOADD -tail", {4, 5, 6, 10}},
+      {210, 220, "MTN_SERVOADD -mouth", {4, 5, 6, 10}},
+      {210, 210, "MTN_SERVOADD -mouth", {4, 5, 6, 7, 10}},
+  };
+  for (const auto& c : kReadFor) {
+    SCOPED_TRACE(std::to_string(c.readFor) + " " + c.line);
+    TargetModel(c.target);
+    Action read;
+    SetKeyframes(read.Add("a_x#y_z", {4, 5, 6, 10}), {0, 10}, Marked);
+    EXPECT_TRUE(read.Run(c.line, c.readFor)) << read.output;
+    EXPECT_EQ(c.ids, JointIds(read[0]));
+  }
+  // MTN_SERVOTYPE adds a missing group's joints from the same table.
+  TargetModel(310);
+  Action grouped;
+  SetKeyframes(grouped.Add("h_x#y_z", {4, 5, 6}), {0, 10}, Marked);
+  EXPECT_TRUE(grouped.Run("MTN_SERVOTYPE -head_axis -tail", 210)) << grouped.output;
+  ASSERT_EQ(2, grouped.motions.count);
+  EXPECT_EQ((std::vector<int>{22, 23}), JointIds(grouped[1]));
+  TargetModel(210);
   Action action;
   action.Add("a_x#y_z", {4});
   EXPECT_FALSE(action.Run("MTN_SERVOADD -legs -wings"));

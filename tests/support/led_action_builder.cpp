@@ -60,8 +60,8 @@ MotionData& LedAction::AddMotion(const std::vector<int32_t>& ids,
   return *motion;
 }
 
-bool LedAction::Run(const std::string& line) {
-  return RunScriptLine(leds, line, FindLedCommand, output);
+bool LedAction::Run(const std::string& line, int32_t model) {
+  return RunScriptLine(leds, line, FindLedCommand, output, model);
 }
 
 }  // namespace testing_support

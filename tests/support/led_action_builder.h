@@ -54,8 +54,8 @@ class LedAction {
   LedData& Led(int32_t i) { return *leds.Get(i); }
 
   // Runs one script line (keyword included) as line 1 of "T.UAC"; the printed
-  // text goes to `output`.
-  bool Run(const std::string& line);
+  // text goes to `output`. `model`: the model the script is read for, 0 the target.
+  bool Run(const std::string& line, int32_t model = 0);
 
   PtrArray<MotionData> motions;
   PtrArray<LedData> leds;

@@ -1,5 +1,6 @@
 // Runs one script line (keyword included) as line 1 of "T.UAC" through the
-// editing command its keyword names, capturing what the command prints.
+// editing command its keyword names, capturing what the command prints. `model`
+// is the model the script is read for (0: the build's target).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 namespace testing_support {
 
 template <class List, class FindCommand>
-bool RunScriptLine(List& list, const std::string& line, FindCommand find, std::string& output) {
+bool RunScriptLine(List& list, const std::string& line, FindCommand find, std::string& output,
+                   int32_t model = 0) {
   ScriptState state;
   state.fileName = "T.UAC";
+  state.model = model;
   int32_t offset = 0;
   ReadScriptLine(state, reinterpret_cast<const uint8_t*>(line.data()), offset, int32_t(line.size()));
   std::string keyword;
