@@ -16,7 +16,8 @@ class LedData;
 class ScriptChecker : public ScriptObserver {
  public:
   // `shown`: the checker's own warnings are shown as messages too (the tool).
-  ScriptChecker(const std::string& path, const CheckOptions& options, bool shown);
+  // Without `ownChecks` only what the load itself says is taken (dump).
+  ScriptChecker(const std::string& path, const CheckOptions& options, bool shown, bool ownChecks);
 
   // The checked script's bytes, for the checks on the text as written (comments).
   void SetScriptText(const uint8_t* data, int32_t size);
@@ -66,6 +67,7 @@ class ScriptChecker : public ScriptObserver {
   std::string baseName_;
   CheckOptions options_;
   bool shown_;
+  bool ownChecks_;
   std::vector<CheckFinding> findings_;
   std::string pendingText_;
   bool skipNextText_ = false;
