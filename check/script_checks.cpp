@@ -219,12 +219,17 @@ void ScriptChecker::AddFileFinding(FindingSeverity severity, const std::string& 
   finding.file = path_;
   finding.severity = severity;
   finding.message = message;
-  findings_.push_back(finding);
+  Record(std::move(finding));
+}
+
+void ScriptChecker::Record(CheckFinding finding) {
   if (shown_) {
+    // Shown as the build shows a message, and not taken in a second time.
     ownMessage_ = true;
-    ShowLongMessage(message);
+    ShowLongMessage(finding.message);
     ownMessage_ = false;
   }
+  findings_.push_back(std::move(finding));
 }
 
 void ScriptChecker::Warn(const ScriptState& state, int32_t column, int32_t length, const std::string& message) {
@@ -237,12 +242,7 @@ void ScriptChecker::Warn(const ScriptState& state, int32_t column, int32_t lengt
   finding.severity = FindingSeverity::kWarning;
   finding.message =
       Format("WARNING in '%s', line %d!  %s", state.fileName.c_str(), state.lineNumber, message.c_str());
-  if (shown_) {
-    ownMessage_ = true;
-    ShowLongMessage(finding.message);
-    ownMessage_ = false;
-  }
-  findings_.push_back(std::move(finding));
+  Record(std::move(finding));
 }
 
 void ScriptChecker::ScriptStarted(const ScriptState& state) {
@@ -293,24 +293,17 @@ void ScriptChecker::AfterStatement(const ScriptState& state, int32_t code, const
   Warn(state, column, int32_t(words.size()), message);
 }
 
-void ScriptChecker::ScriptEnded(const ScriptState& state, const ActionDef& action, bool finished) {
-  (void)finished;
+void ScriptChecker::ScriptEnded(const ScriptState& state, const ActionDef& action, bool) {
   FlushMessages();
   if (places_.size() == 1 && ownChecks_) {
     CheckLateLedSets(action);
     if (action.name.empty()) {
-      FlushMessages();
       CheckFinding finding;
       finding.file = FileOf(state);
       finding.severity = FindingSeverity::kWarning;
       finding.message = Format("WARNING in '%s'!  No ACTION line reached: the script names no action.",
-                                   state.fileName.c_str());
-      if (shown_) {
-        ownMessage_ = true;
-        ShowLongMessage(finding.message);
-        ownMessage_ = false;
-      }
-      findings_.push_back(std::move(finding));
+                               state.fileName.c_str());
+      Record(std::move(finding));
     }
   }
   if (!places_.empty()) {
@@ -441,7 +434,6 @@ void ScriptChecker::CheckJointValues(const ScriptState& state, const ActionDef& 
   std::string option;
   while (NextWord(words, option)) {
     const int32_t optionStart = words.wordStart;
-    const int32_t optionLength = words.wordLength;
     const int32_t mask = LookupOption(option.c_str(), kJointGroupOptions);
     std::string value;
     if (!NextWord(words, value) || mask <= 0) return;
@@ -467,7 +459,6 @@ void ScriptChecker::CheckJointValues(const ScriptState& state, const ActionDef& 
                           option.c_str(), value.c_str(), JointLabel(id), degrees,
                           options_.fromModel != 0 ? options_.fromModel : options_.model, row->minimum,
                           row->maximum));
-          (void)optionLength;
           return;
         }
       }

@@ -52,6 +52,7 @@ class ScriptChecker : public ScriptObserver {
   };
 
   std::string FileOf(const ScriptState& state) const;
+  void Record(CheckFinding finding);
   // A warning of the checker's own at the word [column, column + length) of the line.
   void Warn(const ScriptState& state, int32_t column, int32_t length, const std::string& message);
   void CheckCommentInWord(const ScriptState& state);
