@@ -32,10 +32,16 @@ constexpr size_t kMaxDefaultTokens = 255;
 // The code the read-error line gives for a file the system could not read.
 constexpr int kReadFailed = 32;
 
-// Cuts a directory text so that it ends within the program's path limit.
+// The longest name the build puts into its output folder: "ERS-210.CSV.bak".
+constexpr size_t kLongestOutputName = 15;
+
+// A folder that does not fit within `limit` characters is refused: cut, it would
+// name another folder.
 std::string ResolvedDirectory(const char* baseDir, const char* path, size_t limit) {
   std::string base = baseDir;
-  return CapText(ResolvePath(base, path), limit);
+  std::string resolved = ResolvePath(base, path);
+  if (resolved.size() > limit) FatalPathTooLong(resolved, limit);
+  return resolved;
 }
 
 }  // namespace
@@ -142,7 +148,9 @@ void ParseOptions(int argc, const char* const* argv, const char* messagePrefix,
         if (i + 1 >= argc)
           ExitWithMessage("%s: Expecting %s directory parameter.\n", messagePrefix, name);
         std::string& target = code == kOptOutDir ? options.outDir : options.refDir;
-        target = ResolvedDirectory(baseDir, argv[++i], kMaxTextLength);
+        // The output folder leaves room for its backslash and the names written in it.
+        target = ResolvedDirectory(baseDir, argv[++i],
+                                   code == kOptOutDir ? kMaxTextLength - 1 - kLongestOutputName : kMaxTextLength - 1);
         EnsureTrailingBackslash(target);
         continue;
       }
