@@ -573,6 +573,8 @@ TEST_F(BuildRunTest, StaleTemporaryFilesAreReported) {
 }
 #endif
 
+#ifndef _WIN32
+// (Windows itself keeps host paths below 260 characters.)
 // A folder whose path passes the limit is refused before anything is written, and
 // so is a file name that would make a path past it; cut, either would name another
 // folder, such as the sibling whose name is the cut path, which keeps its files.
@@ -618,3 +620,4 @@ TEST_F(BuildRunTest, PathsPastTheLimitAreRefused) {
     EXPECT_EQ(folder, testing_support::ReadFolder(dir.Path()));
   }
 }
+#endif
