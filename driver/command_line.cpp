@@ -70,14 +70,20 @@ void FindProgramDirectory(const char* programPath) {
   auto directoryOf = [](std::string text) {
     for (size_t i = text.size(); i > 0; --i) {
       char c = text[i - 1];
-      if (c == '\\' || c == '/') return CapText(text.substr(0, i));
+      if (c == '\\' || c == '/') return text.substr(0, i);
       if (c == ':') return std::string();
     }
     return std::string();
   };
   std::string dir = directoryOf(programPath ? programPath : "");
   if (dir.empty()) dir = directoryOf(platform::ProgramPath());
-  if (dir.empty()) dir = CapText(platform::CurrentDirectory());
+  if (dir.empty()) dir = platform::CurrentDirectory();
+  // A folder past the path limit is not looked in: cut, it would be another one.
+  const bool ended = !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
+  if (dir.size() + (ended ? 0 : 1) > size_t(kMaxTextLength)) {
+    ProgramDirectory.clear();
+    return;
+  }
   EnsureTrailingBackslash(dir);
   ProgramDirectory = dir;
 }

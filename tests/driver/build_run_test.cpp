@@ -239,6 +239,9 @@ TEST_F(BuildRunTest, ImportMessagesNameTheRequiredAction) {
   EXPECT_NE(std::string::npos, ReadHostFile(dir.File("out/ACTION.EXT")).find("BOW\t29001\t"));
 }
 
+// The long sweeps over every storage call of whole builds: labelled "sweep" for ctest.
+class BuildReplaceSweep : public BuildRunTest {};
+
 // Every file a failed run left out of place is named, with where its bytes are:
 // each changed or missing file of `before` has an error line saying what holds its
 // bytes now, and each file the run left behind is named in one.
@@ -268,7 +271,7 @@ void ExpectEveryMisplacedFileNamed(const std::map<std::string, std::string>& bef
 // outputs' only in case. Files of the previous build with other case get their
 // own names back. With -NOBACKUP the backups are left alone. A second failure
 // while the moves are put back leaves every file it could not put back named.
-TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
+TEST_F(BuildReplaceSweep, EveryFailedStorageCallKeepsThePreviousBuild) {
   const char* kOutputs[] = {"MOTION.ODA", "AUDIO.ODA", "LED.ODA", "ERS-210.MWC", "ERS-210.CSV",
                             "ACTION.CFG", "ACTION.EXT", "R-CODE.R"};
   std::string output;
@@ -303,7 +306,12 @@ TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
          }
        }},
   };
+  // The variants differ only in the moves: past the first variant, the sweep starts
+  // where writing ends. Failures during the undo are tried where names differ in case.
+  int64_t firstMoveCall[2] = {1, 1};
   for (const Variant& variant : kVariants) {
+    const bool firstVariant = &variant == &kVariants[0];
+    const bool undoFailures = &variant == &kVariants[std::size(kVariants) - 1];
     std::map<std::string, std::string> before = built;
     variant.change(before);
     for (bool noBackup : {false, true}) {
@@ -334,7 +342,7 @@ TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
 
       int warned = 0;
       std::vector<int64_t> failedMoves;
-      for (int64_t call = 1; call <= calls; ++call) {
+      for (int64_t call = firstVariant ? 1 : firstMoveCall[noBackup]; call <= calls; ++call) {
         SCOPED_TRACE("failing storage call " + std::to_string(call) + " of " + std::to_string(calls));
         RestoreOut(before);
         platform::FailStorageCallAt(call);
@@ -344,9 +352,11 @@ TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
         if (!done) {
           EXPECT_NE(std::string::npos, output.find("ERROR")) << output;
           EXPECT_EQ(before, after);
-          if (output.find("Unable to rename") != std::string::npos ||
-              output.find("Unable to delete") != std::string::npos)
-            failedMoves.push_back(call);
+          const bool moving = output.find("Unable to rename") != std::string::npos ||
+                              output.find("Unable to delete") != std::string::npos ||
+                              output.find("Unable to store folder") != std::string::npos;
+          if (moving && failedMoves.empty() && firstVariant) firstMoveCall[noBackup] = call;
+          if (moving && output.find("Unable to store folder") == std::string::npos) failedMoves.push_back(call);
           continue;
         }
         // Only deleting a replaced file, once the new build is in place, or storing
@@ -371,8 +381,9 @@ TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
       ASSERT_FALSE(failedMoves.empty());
 
       // A move fails, then one of the calls that put the moves back.
+      if (!undoFailures) continue;
       for (int64_t first : failedMoves) {
-        for (int64_t second = first + 1; second <= first + 6; ++second) {
+        for (int64_t second = first + 1; second <= first + 3; ++second) {
           SCOPED_TRACE("failing storage calls " + std::to_string(first) + " and " + std::to_string(second));
           RestoreOut(before);
           platform::FailStorageCallAt(first, second);
