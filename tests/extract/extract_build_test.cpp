@@ -975,3 +975,34 @@ TEST_F(ExtractTest, HandEditedBuildsAreNamed) {
     EXPECT_EQ(std::string::npos, report.find(kAllExpressed));
   }
 }
+
+#ifndef _WIN32
+// The tool stopped by a signal at moments spread over its run: afterwards OUT_DIR
+// is either absent, with no temporary folder beside it, or whole, as a finished
+// run leaves it; never half written.
+TEST_F(ExtractTest, SignalDuringTheWriteLeavesNothingHalfWritten) {
+  MakeHostDir(dir.File("b1"));
+  Build("210 -REFDIR " + kExamples + " -OUTDIR b1 " + kExamples + "/actions");
+  ASSERT_EQ(0, Extract("b1", "whole").code);
+  const std::set<std::string> whole = PathsBelow(dir.File("whole"));
+  int stopped = 0;
+  for (int delay = 0; delay < 40; delay += 2) {
+    SCOPED_TRACE(delay);
+    fs::remove_all(dir.File("x"));
+    std::string said;
+    testing_support::RunCommand("cd '" + dir.Path() + "' && { '" VORTANEX_TOOL_BINARY "' extract --refdir '" +
+                                    kExamples + "' b1 x > /dev/null 2>&1 & pid=$!; sleep 0.0" +
+                                    (delay < 10 ? "0" : "") + std::to_string(delay) +
+                                    "; kill -TERM $pid 2>/dev/null; wait $pid; echo $?; }",
+                                said);
+    stopped += said == "143\n" ? 1 : 0;
+    for (const std::string& path : PathsBelow(dir.Path())) {
+      EXPECT_EQ(std::string::npos, path.find(".extract-")) << path;
+    }
+    if (fs::exists(dir.File("x"))) {
+      EXPECT_EQ(whole, PathsBelow(dir.File("x")));
+    }
+  }
+  EXPECT_GT(stopped, 0);
+}
+#endif
