@@ -184,10 +184,10 @@ bool ActionNameList::Remove(const char* wanted) {
   return true;
 }
 
-int32_t ActionNameList::Parse(const char* member, const char* data, int32_t length) {
+int32_t ActionNameList::Parse(const char* member, const char* data, int32_t length, int32_t maxLines) {
   name = CapText(member);
   int32_t lines = CountTextLines(reinterpret_cast<const uint8_t*>(data), length);
-  if (lines > kMaxListLines) {
+  if (lines > maxLines) {
     ShowError("Invalid number of actions in '%s'.", name.c_str());
     return -1;
   }

@@ -32,8 +32,8 @@ class ActionNameList {
   int32_t SetNumber(const char* name, int32_t mwcid);
   bool Remove(const char* name);
   // Fills the list from a reference list image; returns the lines read, or -1
-  // when the image has more lines than a list may hold.
-  int32_t Parse(const char* member, const char* data, int32_t length);
+  // (with its message) when the image has more than `maxLines` lines.
+  int32_t Parse(const char* member, const char* data, int32_t length, int32_t maxLines = kMaxListLines);
   void Write(const char* path) const;
 
   int32_t Count() const { return count; }

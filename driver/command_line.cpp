@@ -32,10 +32,16 @@ constexpr size_t kMaxDefaultTokens = 255;
 // The code the read-error line gives for a file the system could not read.
 constexpr int kReadFailed = 32;
 
-// Cuts a directory text so that it ends within the program's path limit.
+// The longest name the build puts into its output folder: "ERS-210.CSV.bak".
+constexpr size_t kLongestOutputName = 15;
+
+// A folder that does not fit within `limit` characters is refused: cut, it would
+// name another folder.
 std::string ResolvedDirectory(const char* baseDir, const char* path, size_t limit) {
   std::string base = baseDir;
-  return CapText(ResolvePath(base, path), limit);
+  std::string resolved = ResolvePath(base, path);
+  if (resolved.size() > limit) FatalPathTooLong(resolved, limit);
+  return resolved;
 }
 
 }  // namespace
@@ -64,14 +70,20 @@ void FindProgramDirectory(const char* programPath) {
   auto directoryOf = [](std::string text) {
     for (size_t i = text.size(); i > 0; --i) {
       char c = text[i - 1];
-      if (c == '\\' || c == '/') return CapText(text.substr(0, i));
+      if (c == '\\' || c == '/') return text.substr(0, i);
       if (c == ':') return std::string();
     }
     return std::string();
   };
   std::string dir = directoryOf(programPath ? programPath : "");
   if (dir.empty()) dir = directoryOf(platform::ProgramPath());
-  if (dir.empty()) dir = CapText(platform::CurrentDirectory());
+  if (dir.empty()) dir = platform::CurrentDirectory();
+  // A folder past the path limit is not looked in: cut, it would be another one.
+  const bool ended = !dir.empty() && (dir.back() == '\\' || dir.back() == '/');
+  if (dir.size() + (ended ? 0 : 1) > size_t(kMaxTextLength)) {
+    ProgramDirectory.clear();
+    return;
+  }
   EnsureTrailingBackslash(dir);
   ProgramDirectory = dir;
 }
@@ -142,7 +154,9 @@ void ParseOptions(int argc, const char* const* argv, const char* messagePrefix,
         if (i + 1 >= argc)
           ExitWithMessage("%s: Expecting %s directory parameter.\n", messagePrefix, name);
         std::string& target = code == kOptOutDir ? options.outDir : options.refDir;
-        target = ResolvedDirectory(baseDir, argv[++i], kMaxTextLength);
+        // The output folder leaves room for its backslash and the names written in it.
+        target = ResolvedDirectory(baseDir, argv[++i],
+                                   code == kOptOutDir ? kMaxTextLength - 1 - kLongestOutputName : kMaxTextLength - 1);
         EnsureTrailingBackslash(target);
         continue;
       }

@@ -41,10 +41,10 @@ const ToolCommand kCommands[] = {
      "converts a motion or LED file to another model and writes it to OUT; an LED\n"
      "      file gets the LED mapping only (effects from motion need an action)",
      RunConvertFile},
-    {"edit", "--model MODEL IN OUT [-e STATEMENT]... [-f FILE]...",
+    {"edit", "--model MODEL [--backup] IN OUT [-e STATEMENT]... [-f FILE]...",
      "runs MTN_ statements on a motion file or LED_ statements on an LED file and\n"
      "      writes it to OUT; further motions (MTN_SERVOTYPE) go beside it with -2,\n"
-     "      -3, ... before OUT's extension",
+     "      -3, ... before OUT's extension; --backup keeps a replaced file as .bak",
      RunEditCommand},
     {"action", "--model MODEL [--from MODEL] [--refdir DIR] [--strict] FILE...",
      "loads action files (records or scripts) as the build does and lists their\n"

@@ -55,14 +55,15 @@ struct LedKind {
 
 int ShowEditUsage() {
   return ShowToolError(
-      "Usage: vortanex-tool edit --model MODEL IN OUT [-e STATEMENT]... [-f FILE]...\n"
+      "Usage: vortanex-tool edit --model MODEL [--backup] IN OUT [-e STATEMENT]... [-f FILE]...\n"
       "  MODEL is 210, 220 or 310 (or ERS-210 and so on). IN is a motion file (MTN_\n"
       "  statements) or an LED file (LED_ statements). Statements run in the order\n"
       "  given; errors name \"-e\" with the count of -e statements so far, or the file\n"
       "  with its line.\n"
       "  The first motion is written to OUT; when statements leave more (MTN_SERVOTYPE),\n"
       "  motion N is written beside it as OUT with \"-N\" before the extension\n"
-      "  (walk.mtn, walk-2.mtn, walk-3.mtn).\n");
+      "  (walk.mtn, walk-2.mtn, walk-3.mtn). A file replaced is kept as <name>.bak\n"
+      "  only with --backup.\n");
 }
 
 // OUT for the first motion; "<name>-<n><extension>" for motion n >= 2.
@@ -143,8 +144,13 @@ int RunEditCommand(int argc, const char* const* argv) {
   std::string model;
   std::vector<std::string> files;
   std::vector<StatementSource> sources;
+  bool backup = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
+    if (strcmp(argument, "--backup") == 0) {
+      backup = true;
+      continue;
+    }
     bool takesValue = strcmp(argument, "--model") == 0 || strcmp(argument, "-e") == 0 ||
                       strcmp(argument, "-f") == 0;
     if (takesValue) {
@@ -168,6 +174,8 @@ int RunEditCommand(int argc, const char* const* argv) {
   model = ToolModelName(model.c_str());
   BuildOptions.platformName = model;
   BuildOptions.platformNumber = std::atoi(model.c_str());
+  // Like the tool's other writers, edit replaces OUT without a ".bak" unless asked.
+  BuildOptions.noBackup = !backup;
   if (IsLedFile(files[0].c_str())) return EditLedFile(files, sources);
 
   ElementList<MotionData> action;

@@ -27,6 +27,8 @@ int RunExtractCommand(int argc, const char* const* argv) {
   }
   request.buildDir = folders[0];
   request.outDir = folders[1];
+  request.typedOutDir = request.outDir;
+  request.typedRefDir = request.refDir;
   for (std::string* path : {&request.buildDir, &request.outDir, &request.refDir}) ToBackslashes(*path);
   return ExtractBuild(request);
 }

@@ -14,6 +14,7 @@
 
 #include "archive/oda_archive.h"
 #include "catalogue/action_lists.h"
+#include "catalogue/rcode.h"
 #include "extract/safe_names.h"
 #include "index/link_action.h"
 #include "index/mwc_file.h"
@@ -37,10 +38,17 @@ constexpr size_t kMaxScriptLine = 256;
 constexpr const char* kReportName = "EXTRACT.TXT";
 constexpr const char* kDefaultName = "#default";
 
+// Joined whole: a cut path would name a file of another folder.
 std::string InFolder(std::string folder, const std::string& name) {
-  EnsureTrailingBackslash(folder);
+  ToBackslashes(folder);
+  if (folder.empty()) folder = ".";
+  if (folder.back() != '\\') folder += '\\';
   return folder + name;
 }
+
+// The longest number of characters a path may have; a longer one is refused
+// before anything is read or written.
+constexpr size_t kMaxPath = size_t(kMaxTextLength);
 
 // One archive of the build: its records as read, and what the element loaders
 // make of them, for the equality and read-back checks. The loaded elements are
@@ -54,6 +62,8 @@ struct ArchiveView {
   std::vector<bool> refused;      // the loader drops it (an LED pattern it cannot use)
   std::vector<std::string> file;  // its file in the folder, once named
   std::vector<std::string> motionName;  // of a loaded motion record
+  // Records whose tag is not the one their loaded element gives, with that one.
+  std::vector<std::pair<int32_t, std::string>> otherTag;
   // The late action whose first version made the record, which another action
   // still names, or -1.
   std::vector<int32_t> keptFor;
@@ -105,6 +115,8 @@ void ReadArchiveFile(const std::string& buildDir, const char* fileName, char kin
     std::unique_ptr<DataElement> element(LoadRecordElement(kind, view.archive.RecordName(r), *raw, refused));
     const int32_t size = element->size();
     view.refused[size_t(r)] = refused;
+    if (!refused && std::memcmp(element->tag(), view.archive.Entry(r).tag, 4) != 0)
+      view.otherTag.emplace_back(r, std::string(element->tag(), 4));
     bytes.clear();
     bytes.reserve(size_t(std::max(size, 0)));
     element->write(bytes);
@@ -158,6 +170,11 @@ class Extractor {
   void FindModel();
   void ReadBuild();
   void ReadUserActions();
+  void ReadUserLines(const uint8_t* data, int32_t size);
+  void NoteNumberGaps();
+  void CompareWithWhatABuildWrites();
+  void NoteFileDifference(const char* fileName, const std::string& what);
+  void CheckListedOptionFiles();
   void MapChunks();
   void FindLateActions();
   void FindKeptRecords();
@@ -180,7 +197,15 @@ class Extractor {
   MwcFile index_;
   ArchiveView motions_, sounds_, leds_;
   ActionNameList userList_, builtinList_;
+  struct UserLine {
+    std::string name;
+    int32_t mwcid = -1;
+  };
+  std::vector<UserLine> userLines_;  // ACTION.CFG as written, nameless lines included
+  std::vector<int32_t> nameless_;     // numbers of the lines without a name
   std::vector<int32_t> chunkOf_;        // per action, its chunk position or -1
+  std::unordered_map<int32_t, int32_t> actionOf_;  // MWCID of a listed user action to its place
+  std::vector<bool> unlisted_;          // per chunk position: a number no list names
   std::vector<bool> userChunk_;         // per chunk position
   bool noOptimize_ = false;
   bool sharedAcrossChunks_ = false;
@@ -233,32 +258,65 @@ void Extractor::ReadBuild() {
   ReadArchiveFile(buildDir_, "MOTION.ODA", 'M', motions_);
   ReadArchiveFile(buildDir_, "AUDIO.ODA", 'S', sounds_);
   ReadArchiveFile(buildDir_, "LED.ODA", 'L', leds_);
+  // A build's lists are as long as its actions make them: not the reference lists'
+  // limit of lines.
   for (auto [list, fileName] : {std::pair{&userList_, "ACTION.CFG"}, {&builtinList_, "ACTION.EXT"}}) {
     const std::string path = InFolder(buildDir_, fileName);
     ReadRequiredFile(path.c_str(), block);
-    int32_t read = list->Parse(path.c_str(), reinterpret_cast<const char*>(block.data), block.size);
-    if (read < 0) FatalError("Invalid number of actions in '%s'.", path.c_str());
+    int32_t read = list->Parse(path.c_str(), reinterpret_cast<const char*>(block.data), block.size, INT32_MAX);
     if (read != list->Count()) FatalError("Incorrect action count in '%s'.", path.c_str());
+    if (list == &userList_) ReadUserLines(block.data, block.size);
+  }
+}
+
+// ACTION.CFG line by line as written: a line that starts with white space is an
+// action without a name, which the list reader would take the number for.
+void Extractor::ReadUserLines(const uint8_t* data, int32_t size) {
+  const char* text = reinterpret_cast<const char*>(data);
+  for (int32_t pos = 0; pos < size;) {
+    int32_t end = pos;
+    while (end < size && text[end] != '\n') ++end;
+    const int32_t span = end - pos + (end < size ? 1 : 0);
+    std::string line(text + pos, size_t(end - pos));
+    pos += span;
+    if (span <= 2) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    UserLine entry;
+    size_t at = line.find_first_of(" \t");
+    entry.name = line.substr(0, at);
+    at = at == std::string::npos ? line.size() : line.find_first_not_of(" \t", at);
+    char* after = nullptr;
+    const char* number = at == std::string::npos ? "" : line.c_str() + at;
+    const long mwcid = std::strtol(number, &after, 10);
+    entry.mwcid = after == number || mwcid < INT32_MIN || mwcid > INT32_MAX ? -1 : int32_t(mwcid);
+    userLines_.push_back(entry);
   }
 }
 
 void Extractor::ReadUserActions() {
   const std::string path = InFolder(buildDir_, "ACTION.CFG");
-  for (int32_t i = 0; i < userList_.Count(); ++i) {
-    const ActionNameEntry& entry = userList_.Entry(i);
+  int32_t last = kFirstUserNumber - 1;
+  for (const UserLine& entry : userLines_) {
     // A name with blanks is written one line per word, all with its number.
-    if (!report_.actions.empty() && report_.actions.back().mwcid == entry.MWCID) {
-      report_.actions.back().name += " " + entry.names;
+    if (!entry.name.empty() && !report_.actions.empty() && report_.actions.back().mwcid == entry.mwcid) {
+      report_.actions.back().name += " " + entry.name;
       continue;
     }
-    const int32_t expected = kFirstUserNumber + int32_t(report_.actions.size());
-    if (entry.MWCID != expected) {
-      FatalError("'%s' lists '%s' with MWCID %d, a number no build gives its user action %d (%d).",
-                 path.c_str(), entry.names.c_str(), entry.MWCID, int(report_.actions.size()) + 1, expected);
+    // Numbers count up from 24001 in the order of the list; an older build gave
+    // some to actions without a name, or with a name it refused, which leaves gaps.
+    if (entry.mwcid <= last || entry.mwcid >= kFirstSystemNumber) {
+      FatalError("'%s' lists '%s' with MWCID %d, a number no build gives its user action %d (after %d).",
+                 path.c_str(), entry.name.c_str(), entry.mwcid, int(report_.actions.size()) + 1, last);
+    }
+    last = entry.mwcid;
+    if (entry.name.empty()) {
+      nameless_.push_back(entry.mwcid);
+      continue;
     }
     ExtractedAction action;
-    action.name = entry.names;
-    action.mwcid = entry.MWCID;
+    action.name = entry.name;
+    action.mwcid = entry.mwcid;
+    actionOf_[action.mwcid] = int32_t(report_.actions.size());
     report_.actions.push_back(action);
   }
 }
@@ -267,11 +325,18 @@ void Extractor::MapChunks() {
   const int32_t users = int32_t(report_.actions.size());
   chunkOf_.assign(size_t(users), -1);
   userChunk_.assign(size_t(index_.ChunkCount()), false);
+  unlisted_.assign(size_t(index_.ChunkCount()), false);
+  std::unordered_map<int32_t, bool> builtinNumbers;
+  for (int32_t i = 0; i < builtinList_.Count(); ++i) builtinNumbers[builtinList_.Entry(i).MWCID] = true;
   for (int32_t p = 0; p < index_.ChunkCount(); ++p) {
     const MwcChunk& chunk = *index_.Chunk(p);
-    const int32_t a = chunk.MWCID - kFirstUserNumber;
-    const bool user = a >= 0 && a < users;
+    const auto listed = actionOf_.find(chunk.MWCID);
+    const int32_t a = listed == actionOf_.end() ? -1 : listed->second;
+    const bool user = a >= 0;
     userChunk_[size_t(p)] = user;
+    // A number the build handed out that no list names: an action without a name,
+    // or one whose name an older build refused. No folder builds it again.
+    unlisted_[size_t(p)] = !user && chunk.MWCID >= kFirstUserNumber && !builtinNumbers.count(chunk.MWCID);
     if (user) {
       if (chunkOf_[size_t(a)] < 0)
         chunkOf_[size_t(a)] = p;
@@ -289,6 +354,14 @@ void Extractor::MapChunks() {
         if (!user) continue;
         FatalError("Index entry '%s' of action %d names a record that '%s' does not hold.", entry->name,
                    chunk.MWCID, InFolder(buildDir_, view.fileName).c_str());
+      }
+      if (unlisted_[size_t(p)] && view.file[size_t(r)].empty()) {
+        const std::string file = FileFor(view, r, &view == &motions_ ? ".mtn" : &view == &leds_ ? ".led"
+                                                  : std::memcmp(view.archive.Entry(r).tag, "WAVE", 4) == 0 ? ".wav"
+                                                                                                         : ".mid");
+        report_.buildNotes.push_back(FormatText("the index chunk of MWCID %d, which no action list names, holds "
+                                                "record '%s'; it is written as %s, and the folder does not build it",
+                                                chunk.MWCID, entry->name, file.c_str()));
       }
       int32_t& owner = view.owner[size_t(r)];
       if (owner < 0)
@@ -312,6 +385,7 @@ void Extractor::CheckRecordOrder(ArchiveView& view) {
     }
   };
   auto placeChunk = [&](int32_t p) {
+    if (unlisted_[size_t(p)]) return;
     for (const auto& entry : index_.Chunk(p)->entries) {
       if (&ViewOf(entry->chunkType) != &view) continue;
       const int32_t r = view.archive.FindRecord(entry->name);
@@ -338,7 +412,8 @@ void Extractor::CheckRecordOrder(ArchiveView& view) {
   for (int32_t p = firstUser; p < index_.ChunkCount(); ++p) {
     if (!userChunk_[size_t(p)]) placeChunk(p);
   }
-  const int32_t unused = int32_t(view.owner.size() - order.size());
+  int32_t unused = int32_t(view.owner.size() - order.size());
+  for (int32_t owner : view.owner) unused -= owner >= 0 && unlisted_[size_t(owner)] ? 1 : 0;
   if (unused > 0) {
     report_.buildNotes.push_back(FormatText("%s holds %d record(s) that no index entry names; building the "
                                             "folder leaves them out",
@@ -355,10 +430,131 @@ void Extractor::CheckRecordOrder(ArchiveView& view) {
   }
 }
 
+// The text files of the build as a build writes them ("\r\n" line ends).
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// A file beside the build counts as the build's own only when it holds what this
+// build would write; one left from another build is named, not followed.
+void Extractor::CheckListedOptionFiles() {
+  const struct {
+    std::string name;
+    const char* option;
+    std::string expected;
+  } kFiles[] = {
+      {FormatText("ERS-%s.CSV", report_.model.c_str()), "-CSV", WithCrLf(index_.BuildText())},
+      {"R-CODE.R", "-TESTCODE", WithCrLf(BuildTestProgram(userList_, builtinList_, index_))},
+  };
+  for (const auto& file : kFiles) {
+    const std::string path = InFolder(buildDir_, file.name);
+    if (!platform::FileExists(path)) continue;
+    FileBlock block;
+    ReadRequiredFile(path.c_str(), block);
+    if (size_t(block.size) == file.expected.size() &&
+        std::memcmp(block.data, file.expected.data(), file.expected.size()) == 0) {
+      report_.options.push_back(file.option);
+      continue;
+    }
+    report_.buildNotes.push_back(FormatText("%s is not what this build writes (left from another build?), so "
+                                            "the folder does not ask for %s",
+                                            file.name.c_str(), file.option));
+  }
+}
+
+// Numbers an older build gave to actions no list names (an empty name, a name it
+// refused): a build now gives them none, so the actions after them take lower ones.
+void Extractor::NoteNumberGaps() {
+  for (int32_t mwcid : nameless_) {
+    report_.buildNotes.push_back(FormatText("ACTION.CFG lists MWCID %d without a name (an action whose record "
+                                            "had an empty name), which no build numbers now; the folder leaves "
+                                            "it out",
+                                            mwcid));
+  }
+  int32_t expected = kFirstUserNumber;
+  std::string gaps;
+  int32_t firstMoved = 0;
+  for (const ExtractedAction& action : report_.actions) {
+    if (action.mwcid != expected && firstMoved == 0) firstMoved = action.mwcid;
+    for (; expected < action.mwcid; ++expected) gaps += FormatText("%s%d", gaps.empty() ? "" : ", ", expected);
+    ++expected;
+  }
+  if (gaps.empty()) return;
+  report_.buildNotes.push_back(FormatText("the build gave MWCID(s) %.120s to no listed action; building the "
+                                          "folder numbers the actions from %d on lower, and names their records "
+                                          "by the new numbers",
+                                          gaps.c_str(), firstMoved));
+}
+
+void Extractor::NoteFileDifference(const char* fileName, const std::string& what) {
+  report_.buildNotes.push_back(FormatText("%s is not what a build writes for what it holds (%.150s); building "
+                                          "the folder writes it as a build does",
+                                          fileName, what.c_str()));
+}
+
+// A build writes each file in one form for what it holds; a file changed by hand
+// (its layout, its tags, the reference's chunks, the order of chunks) is named.
+void Extractor::CompareWithWhatABuildWrites() {
+  auto sameBytes = [&](const char* fileName, const std::vector<uint8_t>& image) {
+    FileBlock block;
+    ReadRequiredFile(InFolder(buildDir_, fileName).c_str(), block);
+    return image.size() == size_t(block.size) && std::memcmp(image.data(), block.data, image.size()) == 0;
+  };
+  const std::string indexName = FormatText("ERS-%s.MWC", report_.model.c_str());
+  if (!sameBytes(indexName.c_str(), index_.BuildImage())) NoteFileDifference(indexName.c_str(), "its layout");
+  for (ArchiveView* view : {&motions_, &sounds_, &leds_}) {
+    if (!sameBytes(view->fileName, view->archive.BuildImage()))
+      NoteFileDifference(view->fileName, "its layout: entry size, offsets or padding");
+    for (const auto& [r, tag] : view->otherTag) {
+      NoteFileDifference(view->fileName, FormatText("record '%s' is tagged '%.4s', where its content gives '%.4s'",
+                                                    view->archive.RecordName(r), view->archive.Entry(r).tag,
+                                                    tag.c_str()));
+    }
+  }
+  // The build's index starts as the reference index: its chunks come first, as they are.
+  const MwcFile* reference = GetBuiltinIndex(report_.model.c_str());
+  if (reference != nullptr) {
+    for (int32_t p = 0; p < reference->ChunkCount() && p < index_.ChunkCount(); ++p) {
+      const MwcChunk& want = *reference->Chunk(p);
+      const MwcChunk& have = *index_.Chunk(p);
+      bool same = want.MWCID == have.MWCID && want.entries.size() == have.entries.size();
+      for (size_t e = 0; same && e < want.entries.size(); ++e)
+        same = FormatIndexLine(want, *want.entries[e]) == FormatIndexLine(have, *have.entries[e]);
+      if (!same) {
+        NoteFileDifference(indexName.c_str(), FormatText("its chunk %d (MWCID %d) differs from the reference "
+                                                         "index's (MWCID %d)",
+                                                         p + 1, have.MWCID, want.MWCID));
+        break;
+      }
+    }
+  }
+  // The lists as the list writer lays them out: names, tabs to one column, numbers.
+  for (auto [list, fileName] : {std::pair{&userList_, "ACTION.CFG"}, {&builtinList_, "ACTION.EXT"}}) {
+    if (list == &userList_ && !nameless_.empty()) continue;  // named above
+    size_t column = 0;
+    for (int32_t i = 0; i < list->Count(); ++i) column = std::max(column, list->Entry(i).names.size());
+    column = column - column % 8 + 8;
+    std::string expected;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      const ActionNameEntry& entry = list->Entry(i);
+      std::string line = entry.names;
+      for (size_t width = line.size() - line.size() % 8 + 8; width < column; width += 8) line += '\t';
+      expected += line + FormatText("\t%d\t%d\t", entry.MWCID, entry.secondNumber) +
+                  (entry.text.empty() ? entry.names : entry.text) + "\r\n";
+    }
+    if (!sameBytes(fileName, std::vector<uint8_t>(expected.begin(), expected.end())))
+      NoteFileDifference(fileName, "its line ends, its columns or its spacing");
+  }
+}
+
 void Extractor::DecideOptions() {
-  if (platform::FileExists(InFolder(buildDir_, FormatText("ERS-%s.CSV", report_.model.c_str()))))
-    report_.options.push_back("-CSV");
-  if (platform::FileExists(InFolder(buildDir_, "R-CODE.R"))) report_.options.push_back("-TESTCODE");
+  CheckListedOptionFiles();
   bool duplicates = false;
   for (const ArchiveView* view : {&motions_, &sounds_, &leds_}) {
     for (int32_t equal : view->equalTo) duplicates = duplicates || equal >= 0;
@@ -367,22 +563,44 @@ void Extractor::DecideOptions() {
   noOptimize_ = duplicates && !sharedAcrossChunks_;
   if (noOptimize_) report_.options.push_back("-NOOPT");
 
-  // Without -FORCE every built-in action stays in ACTION.EXT with its own number
-  // unless a user action took its name; with it, ACTION.EXT lists at most imports.
+  // Without -FORCE ACTION.EXT starts with the reference list, less the actions a
+  // user action took the name of; with it, none of the reference list is there. So
+  // -FORCE is taken only when no reference entry is kept, and a list that keeps
+  // some and lacks others, which neither build gives, is named.
   ActionNameList* reference = LoadActionList(FormatText("%s\\ACTION.EXT", report_.model.c_str()));
   if (reference == nullptr) return;
+  std::unordered_map<std::string, int32_t> present;  // (name, MWCID) of the build's list, counted
+  for (int32_t i = 0; i < builtinList_.Count(); ++i) {
+    const ActionNameEntry& entry = builtinList_.Entry(i);
+    ++present[entry.names + "\t" + std::to_string(entry.MWCID)];
+  }
+  int32_t kept = 0;
+  std::string firstMissing;
+  int32_t missing = 0;
   for (int32_t i = 0; i < reference->Count(); ++i) {
-    const std::string& name = reference->Entry(i).names;
-    if (name.empty() || builtinList_.NumberOf(name.c_str()) == reference->Entry(i).MWCID ||
-        userList_.IndexOf(name.c_str()) >= 0)
-      continue;
+    const ActionNameEntry& entry = reference->Entry(i);
+    if (entry.names.empty() || userList_.IndexOf(entry.names.c_str()) >= 0) continue;
+    int32_t& left = present[entry.names + "\t" + std::to_string(entry.MWCID)];
+    if (left > 0) {
+      --left;
+      ++kept;
+    } else if (missing++ == 0) {
+      firstMissing = entry.names;
+    }
+  }
+  if (missing == 0) return;
+  if (kept == 0) {
     report_.forced = true;
     report_.buildNotes.push_back(FormatText(
         "the build was made with -FORCE (ACTION.EXT lacks the built-in action '%s'), which a #default file "
         "cannot ask for: give -FORCE on the command line when building this folder",
-        name.c_str()));
+        firstMissing.c_str()));
     return;
   }
+  report_.buildNotes.push_back(FormatText("ACTION.EXT keeps %d built-in action(s) of the reference list and "
+                                          "lacks %d (first '%s'), which a build gives neither with nor without "
+                                          "-FORCE; building the folder lists them all",
+                                          kept, missing, firstMissing.c_str()));
 }
 
 std::string Extractor::FileFor(ArchiveView& view, int32_t record, const char* extension) {
@@ -394,7 +612,8 @@ std::string Extractor::FileFor(ArchiveView& view, int32_t record, const char* ex
 // Compares the action's chunk with the one its script would make, entry by entry,
 // and notes every difference.
 void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
-  Said& said = said_[size_t(action.mwcid - kFirstUserNumber)];
+  const int32_t a = int32_t(&action - report_.actions.data());
+  Said& said = said_[size_t(a)];
   said.name = action.name;
   if (action.name.find_first_of("\"\r\n") != std::string::npos ||
       std::any_of(action.name.begin(), action.name.end(), [](char c) { return uint8_t(c) < 0x20 && c != '\t'; })) {
@@ -404,10 +623,8 @@ void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
     }
   }
   if (said.name.size() + 9 > kMaxScriptLine) Note(action, "its name is too long for a script line");
-  if (chunkPosition < 0) {
-    Note(action, "no index chunk (no element, or every element dropped): the script names the action alone");
-    return;
-  }
+  // Without a chunk the script names the action alone, which builds no chunk again.
+  if (chunkPosition < 0) return;
   const MwcChunk& chunk = *index_.Chunk(chunkPosition);
   std::vector<const MwcEntry*> motions, sounds, leds;
   uint32_t lastKind = 0;
@@ -429,7 +646,6 @@ void Extractor::PlanAction(ExtractedAction& action, int32_t chunkPosition) {
   // The record's name and sharing as linking would give them to this action.
   auto checkRecord = [&](ArchiveView& view, const MwcEntry& entry, std::string ownName) {
     const int32_t r = view.archive.FindRecord(entry.name);
-    const int32_t a = action.mwcid - kFirstUserNumber;
     // A first version's record still there takes the name; the linker adds "_2".
     for (size_t k = 0; late_[size_t(a)] && k < view.keptFor.size(); ++k) {
       if (view.keptFor[k] == a && ownName == view.archive.RecordName(int32_t(k))) {
@@ -548,7 +764,7 @@ void Extractor::FindLateActions() {
   };
   for (int32_t p = 0; p < index_.ChunkCount(); ++p) {
     if (!userChunk_[size_t(p)]) continue;
-    const int32_t a = index_.Chunk(p)->MWCID - kFirstUserNumber;
+    const int32_t a = actionOf_.at(index_.Chunk(p)->MWCID);
     if (chunkOf_[size_t(a)] != p) continue;
     if (a < introduced) {
       late_[size_t(a)] = true;
@@ -573,7 +789,9 @@ void Extractor::FindKeptRecords() {
     if (at == nullptr) return -1;
     char* end = nullptr;
     const long number = std::strtol(at + std::strlen(kind), &end, 10);
-    const int32_t a = int32_t(number) - kFirstUserNumber;
+    const auto listed = number >= kFirstUserNumber && number < kFirstSystemNumber ? actionOf_.find(int32_t(number))
+                                                                                 : actionOf_.end();
+    const int32_t a = listed == actionOf_.end() ? -1 : listed->second;
     return *end == '\0' && a >= 0 && a < users && late_[size_t(a)] ? a : -1;
   };
   for (auto [view, kind] : {std::pair{&motions_, "_mtn"}, {&sounds_, "snd"}, {&leds_, "led"}}) {
@@ -581,7 +799,7 @@ void Extractor::FindKeptRecords() {
       const char* name = view->archive.RecordName(r);
       const int32_t a = actionNamed(name, kind);
       if (a < 0 || view->owner[size_t(r)] < 0 || view->owner[size_t(r)] == chunkOf_[size_t(a)]) continue;
-      const int32_t mwcid = kFirstUserNumber + a;
+      const int32_t mwcid = report_.actions[size_t(a)].mwcid;
       Said& first = firstSaid_[size_t(a)];
       std::string& file = view == &motions_ ? first.motionFile : view == &sounds_ ? first.soundFile : first.ledFile;
       if (!file.empty()) continue;
@@ -638,17 +856,23 @@ struct FolderFile {
   size_t size = 0;
 };
 
-// Writes everything into a new folder beside OUT_DIR, then moves it into place;
-// a failure takes back what was written.
+// A name beside `base` that nothing has: "<base><suffix>1", "<base><suffix>2", ...
+std::string UnusedBeside(const std::string& base, const char* suffix) {
+  for (int n = 1;; ++n) {
+    std::string name = base + FormatText("%s%d", suffix, n);
+    if (!platform::FileExists(name)) return name;
+  }
+}
+
+// Writes everything into a new folder beside OUT_DIR, then moves it into place; a
+// failure takes back what was written and puts an empty OUT_DIR back, and its
+// message names OUT_DIR. An interrupt waits until either is done.
 void WriteFiles(const std::string& outDir, const std::vector<FolderFile>& files) {
+  platform::InterruptsHeld held;
   std::string target = outDir;
   while (target.size() > 1 && target.back() == '\\') target.pop_back();
-  std::string temp;
-  for (int n = 1;; ++n) {
-    temp = target + FormatText(".extract-%d", n);
-    if (!platform::FileExists(temp)) break;
-  }
-  if (!platform::MakeDirectory(temp)) FatalError("Unable to create folder '%s'.", temp.c_str());
+  const std::string temp = UnusedBeside(target, ".extract-");
+  if (!platform::MakeDirectory(temp)) FatalError("Unable to create folder '%s'.", target.c_str());
   std::vector<platform::NewFile> news;
   news.reserve(files.size());
   for (const FolderFile& file : files) {
@@ -657,19 +881,29 @@ void WriteFiles(const std::string& outDir, const std::vector<FolderFile>& files)
   }
   size_t created = 0;
   const size_t whole = platform::WriteNewFiles(temp, news, created);
+  std::string aside;  // where an empty OUT_DIR waits
   auto takeBack = [&](const char* format, const std::string& what) {
-    for (size_t i = 0; i < created; ++i) platform::DeleteFile(InFolder(temp, files[i].name));
-    platform::RemoveDirectory(temp);
+    for (size_t i = 0; i < created; ++i) {
+      const std::string file = InFolder(temp, files[i].name);
+      if (!platform::DeleteHostEntry(platform::NewHostPath(file))) ShowWarning("Unable to delete file '%s'.", file.c_str());
+    }
+    if (!platform::RemoveDirectory(temp)) ShowWarning("Unable to remove folder '%s'.", temp.c_str());
+    if (!aside.empty() && !platform::RenameToNewName(aside, target))
+      ShowWarning("Unable to put the empty folder '%s' back; it is '%s'.", target.c_str(), aside.c_str());
     FatalError(format, what.c_str());
   };
   if (whole < files.size()) {
-    const std::string path = InFolder(temp, files[whole].name);
+    const std::string path = InFolder(target, files[whole].name);
     takeBack(created == whole ? "Unable to open file '%s' for writing." : "Unable to write file '%s'.", path);
   }
-  // An empty OUT_DIR gives way to the finished folder.
-  if (platform::FileExists(target) && !platform::RemoveDirectory(target))
-    takeBack("Unable to replace folder '%s'.", target);
-  if (!platform::RenameFile(temp, target)) takeBack("Unable to create folder '%s'.", target);
+  // An empty OUT_DIR gives way to the finished folder, and comes back if it fails.
+  if (platform::FileExists(target)) {
+    const std::string waiting = UnusedBeside(target, ".empty-");
+    if (!platform::RenameToNewName(target, waiting)) takeBack("Unable to replace folder '%s'.", target);
+    aside = waiting;
+  }
+  if (!platform::RenameToNewName(temp, target)) takeBack("Unable to create folder '%s'.", target);
+  if (!aside.empty() && !platform::RemoveDirectory(aside)) ShowWarning("Unable to remove folder '%s'.", aside.c_str());
 }
 
 void Extractor::WriteFolder() {
@@ -689,11 +923,19 @@ void Extractor::WriteFolder() {
   }
   report_.fileCount = int32_t(files.size()) + 1;
   files.push_back(FolderFile{kReportName, RenderExtractReport(report_)});
+  for (const FolderFile& file : files) {
+    const std::string path = InFolder(request_.outDir, file.name);
+    if (path.size() > kMaxPath) FatalPathTooLong(path, kMaxPath);
+  }
   WriteFiles(request_.outDir, files);
 }
 
 int Extractor::Run() {
   buildDir_ = request_.buildDir;
+  // A cut folder would name another one.
+  for (const std::string* folder : {&request_.buildDir, &request_.outDir, &request_.refDir}) {
+    if (folder->size() + 1 > kMaxPath) FatalPathTooLong(*folder, kMaxPath - 1);
+  }
   // Refused before anything is read, so a mistyped folder costs nothing.
   std::vector<platform::DirEntry> present;
   if (platform::ListDirectory(InFolder(request_.outDir, "*"), present)) {
@@ -705,6 +947,8 @@ int Extractor::Run() {
   }
   report_.buildDir = buildDir_;
   report_.refDir = request_.refDir;
+  report_.typedRefDir = request_.typedRefDir;
+  report_.typedOutDir = request_.typedOutDir;
   FindModel();
   BuildOptions.platformName = report_.model;
   BuildOptions.platformNumber = std::atoi(report_.model.c_str());
@@ -712,6 +956,8 @@ int Extractor::Run() {
   ReadBuild();
   LocateRefPackage();
   ReadUserActions();
+  NoteNumberGaps();
+  CompareWithWhatABuildWrites();
   MapChunks();
   DecideOptions();
   names_.Reserve(kReportName);
@@ -724,12 +970,16 @@ int Extractor::Run() {
   for (ArchiveView* view : {&motions_, &sounds_, &leds_}) CheckRecordOrder(*view);
   WriteFolder();
 
-  for (const std::string& note : report_.buildNotes) ShowWarning("%s.", note.c_str());
+  for (std::string note : report_.buildNotes) {
+    note[0] = char(std::toupper(static_cast<unsigned char>(note[0])));
+    ShowWarning("%s.", note.c_str());
+  }
   for (const ExtractedAction& action : report_.actions) {
     for (const std::string& note : action.notes)
       ShowWarning("Action '%s' (MWCID %d): %s.", action.name.c_str(), action.mwcid, note.c_str());
   }
-  ShowMessage("%d user actions of '%s' extracted into '%s' (%d files).\n", int(report_.actions.size()),
+  // What was asked for: standard output.
+  ShowListing("%d user actions of '%s' extracted into '%s' (%d files).\n", int(report_.actions.size()),
               buildDir_.c_str(), request_.outDir.c_str(), report_.fileCount);
   return 0;
 }
@@ -748,7 +998,6 @@ const char kExtractHelp[] =
     "        - entry values other than a script gives (extra fields, chunk types,\n"
     "          LED groups, an LED group's own repeat count or start)\n"
     "        - a record name or sharing linking would not give again\n"
-    "        - a user action without an index chunk (written with its name alone)\n"
     "        - a build made with -FORCE (give it on the command line)\n"
     "        - archive records in another order than linking gives, or unused";
 
@@ -757,9 +1006,11 @@ int ExtractBuild(const ExtractRequest& request) { return Extractor(request).Run(
 std::string RenderExtractReport(const ExtractReport& report) {
   std::string text = FormatText("Extracted from '%s', a build for the ERS-%s: %d user actions.\r\n",
                                 report.buildDir.c_str(), report.model.c_str(), int(report.actions.size()));
-  text += FormatText("Build this folder again with: vortanex %s%s -REFDIR %s -OUTDIR <new folder> <this folder>\r\n",
-                     report.model.c_str(), report.forced ? " -FORCE" : "",
-                     report.refDir.empty() ? "<folder of KORBAS>" : report.refDir.c_str());
+  // As typed, in the host's form, so that it can be pasted where it was typed.
+  text += "Build this folder again with: vortanex " + report.model + (report.forced ? " -FORCE" : "") +
+          " -REFDIR " + (report.typedRefDir.empty() ? "<folder of KORBAS>" : platform::ShellWord(report.typedRefDir)) +
+          " -OUTDIR <new folder> " +
+          (report.typedOutDir.empty() ? "<this folder>" : platform::ShellWord(report.typedOutDir)) + "\r\n";
   if (!report.options.empty()) {
     text += "Options in #default:";
     for (const std::string& option : report.options) text += " " + option;

@@ -11,6 +11,9 @@ struct ExtractRequest {
   std::string buildDir;  // the build's folder, backslash form
   std::string outDir;    // created; refused when it exists and is not empty
   std::string refDir;    // where KORBAS is looked for first; may be empty
+  // OUT_DIR and the KORBAS folder as the user typed them, for the command that
+  // builds the folder again.
+  std::string typedOutDir, typedRefDir;
 };
 
 // What the folder says about one user action.
@@ -26,6 +29,7 @@ struct ExtractedAction {
 struct ExtractReport {
   std::string buildDir;
   std::string refDir;  // as given; empty when KORBAS was looked for without one
+  std::string typedRefDir, typedOutDir;  // as typed, for the rebuild command
   std::string model;
   bool forced = false;  // the build was made with -FORCE
   std::vector<std::string> options;  // of the #default file

@@ -1,6 +1,7 @@
 // Whole-file reading, output files with backup, directory listing.
 #include "support/file_io.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -57,7 +58,8 @@ constexpr size_t kWriteBufferSize = size_t(1) << 16;
 
 struct WaitingOutput {
   std::string path;
-  std::string temp;  // whole, waiting to be moved to path
+  std::string tempHost;  // whole, waiting to be moved to path
+  std::shared_ptr<platform::FileHold> hold;
 };
 
 // Outputs not yet in place: those still being written, and the closed ones that
@@ -69,92 +71,188 @@ struct OutputState {
 };
 OutputState Outputs;
 
+std::string TemporaryName(const std::string& base, int n) { return base + "~" + std::to_string(n) + ".tmp"; }
+
 // A name beside `base` that nothing has: "<base>~1.tmp", "<base>~2.tmp", ...
 std::string UnusedName(const std::string& base) {
   for (int n = 1;; ++n) {
-    std::string name = base + "~" + std::to_string(n) + ".tmp";
+    std::string name = TemporaryName(base, n);
     if (!platform::FileExists(name)) return name;
   }
 }
 
-// What moving one output into place changed, so that it can be put back.
-struct MoveStep {
-  std::string path;
-  std::string temp;
-  std::string olderBackup;  // where the replaced "<path>.bak" waits, or empty
-  std::string previous;     // where the replaced file went, or empty
-  bool placed = false;      // the new file is at path
-};
-
-// Puts back what the moves did, newest first; the new files return to their
-// temporary names, which the exit cleanup deletes.
-void PutBack(const std::vector<MoveStep>& steps) {
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-    if (it->placed) platform::RenameFile(it->path, it->temp);
-    if (!it->previous.empty()) platform::RenameFile(it->previous, it->path);
-    if (!it->olderBackup.empty()) platform::RenameFile(it->olderBackup, it->path + ".bak");
+// The same for a host name, taken exactly.
+std::string UnusedHostName(const std::string& baseHost) {
+  for (int n = 1;; ++n) {
+    std::string name = TemporaryName(baseHost, n);
+    if (!platform::HostEntryExists(name)) return name;
   }
 }
 
-[[noreturn]] void FailMove(const std::vector<MoveStep>& steps, const std::string& message) {
+// Temporary files of earlier runs beside `path` ("<name>~N.tmp", "<name>.bak~N.tmp")
+// that no run is writing any more: said once each, never deleted, since only
+// their owner knows what they hold.
+void ReportStaleTemporaries(const std::string& path) {
+  const std::string folder = DirectoryPart(path.c_str());
+  for (const std::string& base : {path, path + ".bak"}) {
+    std::vector<platform::DirEntry> entries;
+    if (!platform::ListDirectory(folder + FileNamePart(base.c_str()) + "~*.tmp", entries)) continue;
+    for (const platform::DirEntry& entry : entries) {
+      const std::string stale = folder + entry.name;
+      if (entry.directory || platform::IsHeldByARun(platform::NewHostPath(stale))) continue;
+      ShowWarning("Temporary file '%s' is left from a run that did not end; delete it when it is not wanted.",
+                  stale.c_str());
+    }
+  }
+}
+
+// A host name shown as the program names files: the output's folder as given, the
+// entry's own name.
+std::string ShownBeside(const std::string& path, const std::string& host) {
+  const size_t split = host.find_last_of("\\/");
+  return std::string(DirectoryPart(path.c_str())) + (split == std::string::npos ? host : host.substr(split + 1));
+}
+
+// An unfinished output's temporary file goes; one that cannot go is named.
+void DeleteTemporary(const std::string& path, const std::string& tempHost) {
+  if (!platform::DeleteHostEntry(tempHost) && platform::HostEntryExists(tempHost))
+    ShowWarning("Unable to delete temporary file '%s'.", ShownBeside(path, tempHost).c_str());
+  platform::KeepOnInterrupt(tempHost);
+}
+
+// One output's names, all found before anything moves, and what moving it did.
+struct MoveStep {
+  std::string path;
+  std::string tempHost;
+  std::string finalHost;        // exactly the output's own name
+  std::string previousHost;     // the file it replaces, with the name it has, or empty
+  std::string backupHost;       // exactly "<path>.bak"
+  std::string olderBackupHost;  // the backup it replaces, or empty
+  std::string olderAside;       // where that backup waits, once moved
+  std::string previousAt;       // where the replaced file went, once moved
+  bool placed = false;          // the new file is at finalHost
+};
+
+std::string Shown(const MoveStep& step, const std::string& host) { return ShownBeside(step.path, host); }
+
+// Puts back what the moves did, newest first, each file under the name it had; the
+// new files return to their temporary names, which the exit cleanup deletes. A
+// step that fails is named with where the bytes are, and the rest still goes on.
+void PutBack(std::vector<MoveStep>& steps) {
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    MoveStep& step = *it;
+    if (step.placed && !platform::RenameHostEntry(step.finalHost, step.tempHost)) {
+      ShowMessage("ERROR!  '%s' could not be taken back and holds the new build's file.\n",
+                  Shown(step, step.finalHost).c_str());
+    }
+    if (!step.previousAt.empty() && !platform::RenameHostEntry(step.previousAt, step.previousHost)) {
+      ShowMessage("ERROR!  '%s' could not be put back; what it held is in '%s'.\n",
+                  Shown(step, step.previousHost).c_str(), Shown(step, step.previousAt).c_str());
+    }
+    if (!step.olderAside.empty() && !platform::RenameHostEntry(step.olderAside, step.olderBackupHost)) {
+      ShowMessage("ERROR!  '%s' could not be put back; what it held is in '%s'.\n",
+                  Shown(step, step.olderBackupHost).c_str(), Shown(step, step.olderAside).c_str());
+    }
+  }
+}
+
+// Every file the undo could not put back is named before the failure itself.
+[[noreturn]] void FailMove(std::vector<MoveStep>& steps, const std::string& message) {
   PutBack(steps);
   FatalError("%s", message.c_str());
 }
 
-std::string RenameMessage(const std::string& from, const std::string& to) {
-  return FormatText("Unable to rename file '%s' to '%s'.", from.c_str(), to.c_str());
+std::string RenameMessage(const MoveStep& step, const std::string& fromHost, const std::string& toHost) {
+  return FormatText("Unable to rename file '%s' to '%s'.", Shown(step, fromHost).c_str(), Shown(step, toHost).c_str());
+}
+
+// Finds the names of one output before any move.
+MoveStep NamesFor(const WaitingOutput& output) {
+  MoveStep step;
+  step.path = output.path;
+  step.tempHost = output.tempHost;
+  step.finalHost = platform::NewHostPath(output.path);
+  step.previousHost = platform::ExistingHostPath(output.path);
+  step.backupHost = platform::NewHostPath(output.path + ".bak");
+  if (platform::HostEntryExists(step.backupHost)) step.olderBackupHost = step.backupHost;
+  return step;
 }
 
 // Moves one output into place: the older backup aside, the current file to its
-// backup (or aside with -NOBACKUP), the new file in. A failed step puts back
-// every move of the commit so far and ends the run.
-void MoveIntoPlace(const WaitingOutput& output, std::vector<MoveStep>& steps) {
-  steps.push_back(MoveStep{output.path, output.temp, "", "", false});
-  MoveStep& step = steps.back();
-  if (platform::IsDirectory(output.path))
-    FailMove(steps, FormatText("Unable to open file '%s' for writing.", output.path.c_str()));
-  if (platform::FileExists(output.path)) {
+// backup (or aside with -NOBACKUP), the new file in, each under an exact name
+// that must be free. A failed step puts back every move so far and ends the run.
+void MoveIntoPlace(std::vector<MoveStep>& steps, size_t at) {
+  MoveStep& step = steps[at];
+  if (!step.previousHost.empty()) {
     if (BuildOptions.noBackup) {
-      std::string aside = UnusedName(output.path);
-      if (!platform::RenameToNewName(output.path, aside)) FailMove(steps, RenameMessage(output.path, aside));
-      step.previous = aside;
+      std::string aside = UnusedHostName(step.previousHost);
+      if (!platform::RenameHostEntry(step.previousHost, aside)) FailMove(steps, RenameMessage(step, step.previousHost, aside));
+      step.previousAt = aside;
     } else {
-      std::string backup = output.path + ".bak";
-      if (platform::IsDirectory(backup)) FailMove(steps, RenameMessage(output.path, backup));
-      if (platform::FileExists(backup)) {
-        std::string aside = UnusedName(backup);
-        if (!platform::RenameToNewName(backup, aside))
-          FailMove(steps, FormatText("Unable to delete file '%s'.", backup.c_str()));
-        step.olderBackup = aside;
+      if (platform::IsDirectory(step.path + ".bak"))
+        FailMove(steps, RenameMessage(step, step.previousHost, step.backupHost));
+      if (!step.olderBackupHost.empty()) {
+        std::string aside = UnusedHostName(step.olderBackupHost);
+        if (!platform::RenameHostEntry(step.olderBackupHost, aside))
+          FailMove(steps, FormatText("Unable to delete file '%s'.", Shown(step, step.olderBackupHost).c_str()));
+        step.olderAside = aside;
       }
-      if (!platform::RenameToNewName(output.path, backup)) FailMove(steps, RenameMessage(output.path, backup));
-      step.previous = backup;
+      if (!platform::RenameHostEntry(step.previousHost, step.backupHost))
+        FailMove(steps, RenameMessage(step, step.previousHost, step.backupHost));
+      step.previousAt = step.backupHost;
     }
   }
-  if (!platform::RenameFile(output.temp, output.path)) FailMove(steps, RenameMessage(output.temp, output.path));
+  if (!platform::RenameHostEntry(step.tempHost, step.finalHost))
+    FailMove(steps, RenameMessage(step, step.tempHost, step.finalHost));
   step.placed = true;
 }
 
 void MoveWaitingOutputs() {
+  // An interrupt waits: the moves below end whole or put back.
+  platform::InterruptsHeld held;
   std::vector<MoveStep> steps;
-  for (const WaitingOutput& output : Outputs.waiting) MoveIntoPlace(output, steps);
+  std::vector<std::string> folders;
+  for (const WaitingOutput& output : Outputs.waiting) {
+    steps.push_back(NamesFor(output));
+    if (platform::IsDirectory(output.path))
+      FailMove(steps, FormatText("Unable to open file '%s' for writing.", output.path.c_str()));
+    const std::string folder = DirectoryPart(output.path.c_str());
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  // The new files' entries reach the device before any old one is moved, so a power
+  // cut leaves either build whole.
+  for (const std::string& folder : folders) {
+    if (!platform::SyncFolder(folder))
+      FailMove(steps, FormatText("Unable to store folder '%s'.", folder.empty() ? "." : folder.c_str()));
+  }
+  for (size_t i = 0; i < steps.size(); ++i) MoveIntoPlace(steps, i);
+  for (const WaitingOutput& output : Outputs.waiting) platform::KeepOnInterrupt(output.tempHost);
   Outputs.waiting.clear();
   // The new build is whole; what it replaced can go. A file that stays is no
   // reason to fail a run whose outputs are all in place.
-  auto discard = [](const std::string& replaced) {
-    if (!replaced.empty() && !platform::DeleteFile(replaced))
-      ShowWarning("Unable to delete file '%s'.", replaced.c_str());
+  auto discard = [](const MoveStep& step, const std::string& replaced) {
+    if (!replaced.empty() && !platform::DeleteHostEntry(replaced))
+      ShowWarning("Unable to delete file '%s'.", Shown(step, replaced).c_str());
   };
   for (const MoveStep& step : steps) {
-    discard(step.olderBackup);
-    if (BuildOptions.noBackup) discard(step.previous);
+    discard(step, step.olderAside);
+    if (BuildOptions.noBackup) discard(step, step.previousAt);
+  }
+  for (const std::string& folder : folders) {
+    if (!platform::SyncFolder(folder))
+      ShowWarning("Unable to store folder '%s'; the files are in place.", folder.empty() ? "." : folder.c_str());
   }
 }
 
 }  // namespace
 
 OutputFile::OutputFile(std::unique_ptr<platform::File> file, std::string path, std::string temp, bool text)
-    : file_(std::move(file)), path_(std::move(path)), temp_(std::move(temp)), text_(text) {
+    : file_(std::move(file)), path_(std::move(path)), text_(text) {
+  if (temp != path_) {
+    tempHost_ = platform::NewHostPath(temp);
+    platform::RemoveOnInterrupt(tempHost_);
+    hold_ = std::make_shared<platform::FileHold>(tempHost_);
+  }
   Outputs.open.push_back(this);
 }
 
@@ -211,13 +309,17 @@ bool OutputFile::Flush() {
 void OutputFile::Close() {
   if (!file_) return;
   bool ok = Flush();
+  // A device is written in place: there is nothing to keep and nothing to move.
+  const bool inPlace = tempHost_.empty();
+  // Stored on the device before it replaces anything.
+  if (!inPlace) ok = ok && file_->Sync();
   ok = file_->Close() && ok;
   file_.reset();
   if (!ok) Fail();
   std::erase(Outputs.open, this);
-  // A device is written in place: there is nothing to keep and nothing to move.
-  if (temp_ == path_) return;
-  Outputs.waiting.push_back(WaitingOutput{path_, temp_});
+  if (inPlace) return;
+  Outputs.waiting.push_back(WaitingOutput{path_, tempHost_, hold_});
+  hold_.reset();
   if (!Outputs.batch) MoveWaitingOutputs();
 }
 
@@ -229,7 +331,8 @@ void OutputFile::Fail() {
 void OutputFile::Abandon() {
   file_.reset();
   buffer_.clear();
-  if (temp_ != path_) platform::DeleteFile(temp_);
+  hold_.reset();
+  if (!tempHost_.empty()) DeleteTemporary(path_, tempHost_);
 }
 
 std::unique_ptr<OutputFile> CreateOutputFile(const char* path, const char* mode) {
@@ -240,6 +343,7 @@ std::unique_ptr<OutputFile> CreateOutputFile(const char* path, const char* mode)
   if (platform::IsSpecialFile(path)) {
     file = platform::File::OpenWrite(path);
   } else {
+    ReportStaleTemporaries(path);
     temp = UnusedName(path);
     file = platform::File::CreateNew(temp);
   }
@@ -262,7 +366,10 @@ void CommitOutputFiles() {
 void AbandonOutputFiles() {
   for (OutputFile* output : Outputs.open) output->Abandon();
   Outputs.open.clear();
-  for (const WaitingOutput& output : Outputs.waiting) platform::DeleteFile(output.temp);
+  for (WaitingOutput& output : Outputs.waiting) {
+    output.hold.reset();
+    DeleteTemporary(output.path, output.tempHost);
+  }
   Outputs.waiting.clear();
   Outputs.batch = false;
 }

@@ -76,7 +76,8 @@ class OutputFile {
   void Abandon();
   std::unique_ptr<platform::File> file_;
   std::string path_;
-  std::string temp_;  // where it is written; the path itself for a device
+  std::string tempHost_;  // where it is written; empty for a device, written in place
+  std::shared_ptr<platform::FileHold> hold_;  // tells other runs the file is not stale
   bool text_;
   std::string buffer_;
 };

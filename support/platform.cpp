@@ -17,6 +17,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -26,6 +27,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -123,11 +125,12 @@ bool MatchFrom(const char* p, const char* n) {
 
 int64_t storageCalls = 0;
 int64_t failingStorageCall = 0;
+int64_t alsoFailingStorageCall = 0;
 
-// Counts one storage call; false when this is the one to fail.
+// Counts one storage call; false when this is one to fail.
 bool StorageCallSucceeds() {
   ++storageCalls;
-  return storageCalls != failingStorageCall;
+  return storageCalls != failingStorageCall && storageCalls != alsoFailingStorageCall;
 }
 
 int64_t inputCalls = 0;
@@ -148,9 +151,10 @@ bool InputCallSucceeds(const std::string& name) {
 
 }  // namespace
 
-void FailStorageCallAt(int64_t callNumber) {
+void FailStorageCallAt(int64_t callNumber, int64_t alsoCallNumber) {
   storageCalls = 0;
   failingStorageCall = callNumber;
+  alsoFailingStorageCall = callNumber == 0 ? 0 : alsoCallNumber;
 }
 
 int64_t StorageCallCount() { return storageCalls; }
@@ -318,6 +322,16 @@ bool File::Close() {
   bool closed = fclose(handle_) == 0;
   handle_ = nullptr;
   return flushed && closed && !failed_;
+}
+
+bool File::Sync() {
+  if (handle_ == nullptr || !writing_) return false;
+  if (!StorageCallSucceeds() || fflush(handle_) != 0) return false;
+#ifdef _WIN32
+  return _commit(_fileno(handle_)) == 0;
+#else
+  return fsync(fileno(handle_)) == 0;
+#endif
 }
 
 #ifdef _WIN32
@@ -600,6 +614,257 @@ std::string ProgramPath() {
 void RedirectStdoutToStderr() {
   fflush(stdout);
   dup2(2, 1);
+}
+#endif
+
+#ifdef _WIN32
+std::string ShellWord(const std::string& path) {
+  std::string word = HostPath(path);
+  if (word.empty() || word.find_first_of(" \t&|<>^()%,;=\"") != std::string::npos) {
+    std::string quoted;
+    for (char c : word) {
+      if (c != '"') quoted += c;
+    }
+    return "\"" + quoted + "\"";
+  }
+  return word;
+}
+#else
+std::string ShellWord(const std::string& path) {
+  std::string word = path;
+  std::replace(word.begin(), word.end(), '\\', '/');
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || strchr("_./:+,=@%-", c) != nullptr;
+  });
+  if (plain) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+#endif
+
+// Replacing files by exact names -------------------------------------------------
+
+#ifdef _WIN32
+std::string ExistingHostPath(const std::string& path) {
+  std::string host = HostPath(path);
+  if (host.empty() || !Exists(host)) return "";
+  // The file system matches ignoring case; the entry's own name is what it lists.
+  WIN32_FIND_DATAA found;
+  HANDLE handle = FindFirstFileA(host.c_str(), &found);
+  if (handle == INVALID_HANDLE_VALUE) return host;
+  FindClose(handle);
+  size_t split = host.find_last_of("\\/:");
+  return (split == std::string::npos ? "" : host.substr(0, split + 1)) + found.cFileName;
+}
+
+std::string NewHostPath(const std::string& path) { return HostPath(path); }
+
+bool RenameHostEntry(const std::string& fromHost, const std::string& toHost) {
+  if (!StorageCallSucceeds()) return false;
+  return MoveFileExA(fromHost.c_str(), toHost.c_str(), 0) != 0;
+}
+
+bool DeleteHostEntry(const std::string& hostPath) {
+  if (!StorageCallSucceeds()) return false;
+  return DeleteFileA(hostPath.c_str()) != 0;
+}
+
+// The file system keeps its own folder entries safe; only the call is counted.
+bool SyncFolder(const std::string&) { return StorageCallSucceeds(); }
+#else
+std::string ExistingHostPath(const std::string& path) {
+  std::string host = HostPath(path);
+  return !host.empty() && Exists(host) ? host : "";
+}
+
+std::string NewHostPath(const std::string& path) {
+  size_t split = path.find_last_of("\\/:");
+  if (split == std::string::npos) return path;
+  std::string folder = HostPath(path.substr(0, split + 1));
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + path.substr(split + 1);
+}
+
+bool RenameHostEntry(const std::string& fromHost, const std::string& toHost) {
+  if (!StorageCallSucceeds()) return false;
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, fromHost.c_str(), AT_FDCWD, toHost.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+  return !Exists(toHost) && rename(fromHost.c_str(), toHost.c_str()) == 0;
+}
+
+bool DeleteHostEntry(const std::string& hostPath) {
+  if (!StorageCallSucceeds()) return false;
+  return unlink(hostPath.c_str()) == 0;
+}
+
+bool SyncFolder(const std::string& path) {
+  if (!StorageCallSucceeds()) return false;
+  std::string host = HostPath(path);
+  const int handle = open(host.empty() ? "." : host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle < 0) return false;
+  // Some file systems refuse to flush a folder; their entries are kept by other means.
+  const bool ok = fsync(handle) == 0 || errno == EINVAL;
+  close(handle);
+  return ok;
+}
+#endif
+
+bool HostEntryExists(const std::string& hostPath) { return !hostPath.empty() && Exists(hostPath); }
+
+// Interrupts ---------------------------------------------------------------------
+
+namespace {
+// Fixed room the signal handler can walk without allocating.
+constexpr int kInterruptSlots = 64;
+constexpr int kInterruptPathSize = 4096;
+char interruptPaths[kInterruptSlots][kInterruptPathSize];
+volatile sig_atomic_t interruptSlotUsed[kInterruptSlots];
+
+void RemoveRegisteredFiles() {
+  for (int i = 0; i < kInterruptSlots; ++i) {
+    if (!interruptSlotUsed[i]) continue;
+#ifdef _WIN32
+    DeleteFileA(interruptPaths[i]);
+#else
+    unlink(interruptPaths[i]);
+#endif
+    interruptSlotUsed[i] = 0;
+  }
+}
+
+#ifdef _WIN32
+volatile LONG interruptsHeld = 0;
+
+BOOL WINAPI OnConsoleEvent(DWORD) {
+  // The handler runs on a thread of its own: renames under way finish first.
+  while (InterlockedCompareExchange(&interruptsHeld, 0, 0) > 0) Sleep(10);
+  RemoveRegisteredFiles();
+  return FALSE;  // the default handler then ends the process
+}
+
+void InstallInterruptHandlers() {
+  static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+  (void)installed;
+}
+#else
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void OnInterruptSignal(int signalNumber) {
+  const int savedErrno = errno;
+  RemoveRegisteredFiles();
+  signal(signalNumber, SIG_DFL);
+  errno = savedErrno;
+  raise(signalNumber);
+}
+
+void InstallInterruptHandlers() {
+  static const bool installed = [] {
+    for (int signalNumber : kInterruptSignals) {
+      struct sigaction action;
+      memset(&action, 0, sizeof action);
+      action.sa_handler = OnInterruptSignal;
+      sigemptyset(&action.sa_mask);
+      for (int other : kInterruptSignals) sigaddset(&action.sa_mask, other);
+      sigaction(signalNumber, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+sigset_t InterruptSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : kInterruptSignals) sigaddset(&set, signalNumber);
+  return set;
+}
+int interruptsHeld = 0;
+#endif
+}  // namespace
+
+void RemoveOnInterrupt(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath.size() >= size_t(kInterruptPathSize)) return;
+  InstallInterruptHandlers();
+  for (int i = 0; i < kInterruptSlots; ++i) {
+    if (interruptSlotUsed[i]) continue;
+    memcpy(interruptPaths[i], hostPath.c_str(), hostPath.size() + 1);
+    interruptSlotUsed[i] = 1;
+    return;
+  }
+}
+
+void KeepOnInterrupt(const std::string& hostPath) {
+  for (int i = 0; i < kInterruptSlots; ++i) {
+    if (interruptSlotUsed[i] && hostPath == interruptPaths[i]) {
+      interruptSlotUsed[i] = 0;
+      return;
+    }
+  }
+}
+
+#ifdef _WIN32
+InterruptsHeld::InterruptsHeld() { InterlockedIncrement(&interruptsHeld); }
+InterruptsHeld::~InterruptsHeld() { InterlockedDecrement(&interruptsHeld); }
+#else
+InterruptsHeld::InterruptsHeld() {
+  if (interruptsHeld++ > 0) return;
+  sigset_t set = InterruptSignalSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+InterruptsHeld::~InterruptsHeld() {
+  if (--interruptsHeld > 0) return;
+  // A signal that came meanwhile is delivered here.
+  sigset_t set = InterruptSignalSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+#endif
+
+// Ownership of files being written -------------------------------------------------
+
+#ifdef _WIN32
+FileHold::FileHold(const std::string& hostPath) {
+  // Shared for everything but a second exclusive open, which is how ownership is asked.
+  HANDLE handle = CreateFileA(hostPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_ = handle == INVALID_HANDLE_VALUE ? -1 : intptr_t(handle);
+}
+
+FileHold::~FileHold() {
+  if (handle_ != -1) CloseHandle(HANDLE(handle_));
+}
+
+bool IsHeldByARun(const std::string& hostPath) {
+  HANDLE handle = CreateFileA(hostPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+#else
+FileHold::FileHold(const std::string& hostPath) {
+  const int handle = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle >= 0 && flock(handle, LOCK_SH | LOCK_NB) != 0) {
+    close(handle);
+    handle_ = -1;
+    return;
+  }
+  handle_ = handle;
+}
+
+FileHold::~FileHold() {
+  if (handle_ >= 0) close(int(handle_));
+}
+
+bool IsHeldByARun(const std::string& hostPath) {
+  const int handle = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (handle < 0) return false;
+  const bool held = flock(handle, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(handle);
+  return held;
 }
 #endif
 

@@ -43,6 +43,9 @@ class File {
   size_t WritePart(const void* data, size_t n);
   // Flushes and closes; false when anything written could not be stored.
   bool Close();
+  // Flushes what was written down to the device (one storage call); false when it
+  // cannot be stored.
+  bool Sync();
 
  private:
   File(FILE* handle, bool writing, std::string name = "")
@@ -81,6 +84,53 @@ bool MakeDirectory(const std::string& path);
 // Removes an empty folder; false when it cannot.
 bool RemoveDirectory(const std::string& path);
 
+// Replacing files by names fixed once. A lookup ignoring case, made again after
+// a move, could find another entry ("action.cfg" once "ACTION.CFG" has gone), so
+// a replacement finds every host name before it moves anything and then renames
+// and deletes exactly those names.
+//
+// The host path of the entry at `path` now: its exact name when that exists, else
+// the entry matched ignoring case, with the name it has; empty when there is none.
+std::string ExistingHostPath(const std::string& path);
+// The host path under which a new entry takes exactly the last name of `path`.
+std::string NewHostPath(const std::string& path);
+bool HostEntryExists(const std::string& hostPath);
+// Fails, moving nothing, when `to` exists (in any case where the host ignores it).
+bool RenameHostEntry(const std::string& fromHost, const std::string& toHost);
+bool DeleteHostEntry(const std::string& hostPath);
+// Stores the folder's entries (new names, renames) on the device; counted as a
+// storage call. Where the host keeps no folder flush, only the count is taken.
+bool SyncFolder(const std::string& path);
+
+// Temporary files an interrupted run removes: on SIGINT, SIGTERM or SIGHUP (on
+// Windows the console's break, close, logoff and shutdown events) every file named
+// here is deleted and the run then ends as the signal would end it.
+void RemoveOnInterrupt(const std::string& hostPath);
+void KeepOnInterrupt(const std::string& hostPath);
+// While one exists, an interrupt waits until it is gone, so that a series of renames
+// runs whole (or is put back whole) before the run ends.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
+// A mark of ownership on a file a run is still writing: another run asking
+// IsHeldByARun of it learns that it is not stale. Released when destroyed.
+class FileHold {
+ public:
+  explicit FileHold(const std::string& hostPath);
+  ~FileHold();
+  FileHold(const FileHold&) = delete;
+  FileHold& operator=(const FileHold&) = delete;
+
+ private:
+  intptr_t handle_;
+};
+bool IsHeldByARun(const std::string& hostPath);
+
 struct DirEntry {
   std::string name;
   bool hidden = false;     // the name begins with "."
@@ -96,6 +146,10 @@ bool ListDirectory(const std::string& pattern, std::vector<DirEntry>& entries);
 // Windows-style wildcard match ignoring case ("*" any run, "?" one character).
 bool MatchFileName(const char* pattern, const char* name);
 
+// A path as a person pastes it into this host's shell: the host's separator, and
+// quoted where the shell would split or read it otherwise.
+std::string ShellWord(const std::string& path);
+
 // Current directory in backslash form, without a trailing backslash.
 std::string CurrentDirectory();
 // Full path of the running program in backslash form, or empty.
@@ -106,7 +160,9 @@ std::string ProgramPath();
 // rename, a delete)
 // is counted from 1, and the call numbered `callNumber` fails as the system would
 // fail it, without doing anything. 0 turns failing off; the count restarts either way.
-void FailStorageCallAt(int64_t callNumber);
+// A second call number, when given, fails too (a failure while the first one's
+// work is being undone).
+void FailStorageCallAt(int64_t callNumber, int64_t alsoCallNumber = 0);
 // Calls counted since the last FailStorageCallAt.
 int64_t StorageCallCount();
 

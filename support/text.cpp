@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/messages.h"
+
 namespace {
 
 char formatBuffers[4][kTextBufferSize];
@@ -124,9 +126,15 @@ void ToBackslashes(std::string& text) {
 void EnsureTrailingBackslash(std::string& text) {
   ToBackslashes(text);
   if (text.empty()) text.push_back('.');
-  if (text.back() == '\\') text.pop_back();
-  // The backslash must fit within the path limit, so a long text loses its end.
-  text = CapText(text, kMaxTextLength - 1) + '\\';
+  if (text.back() != '\\') text.push_back('\\');
+  // A cut folder would name another one.
+  if (text.size() > size_t(kMaxTextLength)) FatalPathTooLong(text, kMaxTextLength);
+}
+
+void FatalPathTooLong(const std::string& path, size_t limit) {
+  std::string shown = path;
+  ToBackslashes(shown);
+  FatalError("Path too long (%zu characters, at most %zu): '%.120s...'.", shown.size(), limit, shown.c_str());
 }
 
 const char* StripTrailingBackslash(const char* text) {
@@ -137,6 +145,7 @@ const char* StripTrailingBackslash(const char* text) {
 }
 
 const char* NormalizePath(const char* path) {
+  if (strlen(path) > size_t(kMaxTextLength)) FatalPathTooLong(path, kMaxTextLength);
   char source[kTextBufferSize];
   CopyText(source, sizeof source, path);
   for (char* c = source; *c; ++c) {
@@ -189,6 +198,8 @@ const char* NormalizePath(const char* path) {
 }
 
 const char* JoinPath(const char* directory, const char* name) {
+  const size_t length = strlen(directory) + strlen(name);
+  if (length > size_t(kMaxTextLength)) FatalPathTooLong(std::string(directory) + name, kMaxTextLength);
   return NormalizePath(FormatText("%s%s", directory, name));
 }
 

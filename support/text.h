@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-// Longest name, path or formatted text the program handles; longer ones are cut.
+// Longest name, path or formatted text the program handles: longer names and texts
+// are cut, longer paths refused.
 constexpr int kMaxTextLength = 255;
 constexpr int kTextBufferSize = kMaxTextLength + 1;
 
@@ -34,9 +35,12 @@ bool MatchWildcard(const char* pattern, const char* name);
 // Paths.
 void ToBackslashes(std::string& text);
 // Converts slashes and makes the text end with one backslash; an empty text
-// becomes ".\" (the current directory), and the backslash always fits within
-// kMaxTextLength characters.
+// becomes ".\" (the current directory). A text that does not fit within
+// kMaxTextLength characters with its backslash ends the run.
 void EnsureTrailingBackslash(std::string& text);
+// Ends the run: `path` has more than `limit` characters, and a cut path would name
+// another file.
+[[noreturn]] void FatalPathTooLong(const std::string& path, size_t limit);
 const char* StripTrailingBackslash(const char* text);
 const char* NormalizePath(const char* path);
 const char* JoinPath(const char* directory, const char* name);

@@ -16,6 +16,10 @@ foreach(line IN LISTS lines)
     string(APPEND script
       "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES ENVIRONMENT [==[${TEST_ENVIRONMENT}]==])\n")
+    # Suites that sweep every storage call of whole builds take minutes: `ctest -LE sweep` skips them.
+    if(suite MATCHES "Sweep$")
+      string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES LABELS sweep)\n")
+    endif()
   endif()
 endforeach()
 file(WRITE "${OUTPUT_FILE}" "${script}")

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "support/bytes.h"
 #include "support/file_io.h"
 #include "support/platform.h"
+#include "support/text.h"
 #include "tests/support/action_builder.h"
 #include "tests/support/album_builder.h"
 #include "tests/support/program_runs.h"
@@ -27,6 +29,7 @@
 using testing_support::EndsFatally;
 using testing_support::MakeHostDir;
 using testing_support::ReadHostFile;
+using testing_support::RunCommand;
 using testing_support::TempDir;
 using testing_support::WriteHostFile;
 
@@ -236,65 +239,160 @@ TEST_F(BuildRunTest, ImportMessagesNameTheRequiredAction) {
   EXPECT_NE(std::string::npos, ReadHostFile(dir.File("out/ACTION.EXT")).find("BOW\t29001\t"));
 }
 
+// The long sweeps over every storage call of whole builds: labelled "sweep" for ctest.
+class BuildReplaceSweep : public BuildRunTest {};
+
+// Every file a failed run left out of place is named, with where its bytes are:
+// each changed or missing file of `before` has an error line saying what holds its
+// bytes now, and each file the run left behind is named in one.
+void ExpectEveryMisplacedFileNamed(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after, const std::string& outPrefix,
+                                   const std::string& output) {
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it != after.end() && it->second == bytes) continue;
+    const std::string said = "'" + outPrefix + name + "' could not be put back; what it held is in '" + outPrefix;
+    const size_t at = output.find(said);
+    ASSERT_NE(std::string::npos, at) << name << "\n" << output;
+    const size_t from = at + said.size();
+    const std::string holder = output.substr(from, output.find('\'', from) - from);
+    ASSERT_EQ(1u, after.count(holder)) << holder;
+    EXPECT_EQ(bytes, after.at(holder)) << holder;
+  }
+  for (const auto& [name, bytes] : after) {
+    if (before.count(name) && before.at(name) == bytes) continue;
+    EXPECT_NE(std::string::npos, output.find("'" + outPrefix + name + "'")) << name << "\n" << output;
+  }
+}
+
 // The previous build survives every failed write, close, rename and delete, and
 // so do the files around it: its backups and files of other names, among them
-// names a temporary file might have. With -NOBACKUP the backups are left alone.
-TEST_F(BuildRunTest, EveryFailedStorageCallKeepsThePreviousBuild) {
+// names a temporary file might have, and user files whose names differ from the
+// outputs' only in case. Files of the previous build with other case get their
+// own names back. With -NOBACKUP the backups are left alone. A second failure
+// while the moves are put back leaves every file it could not put back named.
+TEST_F(BuildReplaceSweep, EveryFailedStorageCallKeepsThePreviousBuild) {
   const char* kOutputs[] = {"MOTION.ODA", "AUDIO.ODA", "LED.ODA", "ERS-210.MWC", "ERS-210.CSV",
                             "ACTION.CFG", "ACTION.EXT", "R-CODE.R"};
   std::string output;
   ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
   ASSERT_TRUE(Run({"-CSV", "-TESTCODE"}, &output)) << output;
-  std::map<std::string, std::string> before = OutFiles();
-  ASSERT_EQ(16u, before.size());
-  for (const char* name : {"MOTION.ODA.old", "LED.ODA.tmp", "ACTION.CFG~1.tmp", "LED.ODA.bak~1.tmp"})
-    before[name] = "user";
+  const std::map<std::string, std::string> built = OutFiles();
+  ASSERT_EQ(16u, built.size());
+  const std::string outPrefix = dir.Backslashed() + "\\out\\";
   WriteHostFile(dir.File("d/w.wav"), "RIFFnew");
 
-  for (bool noBackup : {false, true}) {
-    SCOPED_TRACE(noBackup ? "-NOBACKUP" : "with backups");
-    std::vector<std::string> options = {"-CSV", "-TESTCODE"};
-    if (noBackup) options.push_back("-NOBACKUP");
-    RestoreOut(before);
-    Reset();
-    ASSERT_TRUE(Run(options, &output)) << output;
-    const int64_t calls = platform::StorageCallCount();
-    const std::map<std::string, std::string> built = OutFiles();
-    std::map<std::string, std::string> expected = before;
-    for (const char* name : kOutputs) {
-      if (!noBackup) expected[std::string(name) + ".bak"] = before.at(name);
-      expected[name] = built.at(name);
-    }
-    ASSERT_EQ(expected, built);
-    ASSERT_NE(before.at("AUDIO.ODA"), built.at("AUDIO.ODA"));
-
-    int warned = 0;
-    for (int64_t call = 1; call <= calls; ++call) {
-      SCOPED_TRACE("failing storage call " + std::to_string(call) + " of " + std::to_string(calls));
+  struct Variant {
+    const char* name;
+    std::function<void(std::map<std::string, std::string>&)> change;
+  };
+  const Variant kVariants[] = {
+      {"user files of other names", [](std::map<std::string, std::string>& files) {
+         for (const char* name : {"MOTION.ODA.old", "LED.ODA.tmp", "ACTION.CFG~1.tmp", "LED.ODA.bak~1.tmp"})
+           files[name] = "user";
+       }},
+#ifndef _WIN32
+      // Only where names of other case are other files.
+      {"user files named like outputs but for case", [](std::map<std::string, std::string>& files) {
+         for (const char* name : {"action.cfg", "Motion.Oda", "ers-210.mwc.bak", "led.oda.BAK"}) files[name] = name;
+       }},
+#endif
+      {"previous build under names of other case", [](std::map<std::string, std::string>& files) {
+         for (const char* name : {"MOTION.ODA", "ACTION.EXT"}) {
+           std::string lower = name;
+           for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+           files[lower] = files.at(name);
+           files.erase(name);
+         }
+       }},
+  };
+  // The variants differ only in the moves: past the first variant, the sweep starts
+  // where writing ends. Failures during the undo are tried where names differ in case.
+  int64_t firstMoveCall[2] = {1, 1};
+  for (const Variant& variant : kVariants) {
+    const bool firstVariant = &variant == &kVariants[0];
+    const bool undoFailures = &variant == &kVariants[std::size(kVariants) - 1];
+    std::map<std::string, std::string> before = built;
+    variant.change(before);
+    for (bool noBackup : {false, true}) {
+      SCOPED_TRACE(std::string(variant.name) + (noBackup ? ", -NOBACKUP" : ", with backups"));
+      std::vector<std::string> options = {"-CSV", "-TESTCODE"};
+      if (noBackup) options.push_back("-NOBACKUP");
       RestoreOut(before);
-      platform::FailStorageCallAt(call);
-      const bool done = Run(options, &output);
-      platform::FailStorageCallAt(0);
-      std::map<std::string, std::string> after = OutFiles();
-      if (!done) {
-        EXPECT_NE(std::string::npos, output.find("ERROR")) << output;
-        EXPECT_EQ(before, after);
-        continue;
+      Reset();
+      ASSERT_TRUE(Run(options, &output)) << output;
+      const int64_t calls = platform::StorageCallCount();
+      const std::map<std::string, std::string> rebuilt = OutFiles();
+      // What a whole run leaves: each output new, its previous file (whatever the
+      // case of its name) as "<output>.bak", everything else as it was.
+      std::map<std::string, std::string> expected = before;
+      for (const char* name : kOutputs) {
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+          if (before.count(name) == 0 && SameText(it->first.c_str(), name)) {
+            if (!noBackup) expected[std::string(name) + ".bak"] = it->second;
+            expected.erase(it);
+            break;
+          }
+        }
+        if (!noBackup && before.count(name)) expected[std::string(name) + ".bak"] = before.at(name);
+        expected[name] = rebuilt.at(name);
       }
-      // Only deleting a replaced file, once the new build is in place, can fail
-      // without failing the run.
-      ++warned;
-      const std::string warning = "WARNING!  Unable to delete file '" + dir.Backslashed() + "\\out\\";
-      const size_t at = output.find(warning);
-      ASSERT_NE(std::string::npos, at) << output;
-      const std::string left = output.substr(at + warning.size(), output.find('\'', at + warning.size()) - at -
-                                                                          warning.size());
-      ASSERT_EQ(1u, after.count(left)) << left;
-      after.erase(left);
-      EXPECT_EQ(expected, after);
+      ASSERT_EQ(expected, rebuilt);
+      ASSERT_NE(before.at("AUDIO.ODA"), rebuilt.at("AUDIO.ODA"));
+
+      int warned = 0;
+      std::vector<int64_t> failedMoves;
+      for (int64_t call = firstVariant ? 1 : firstMoveCall[noBackup]; call <= calls; ++call) {
+        SCOPED_TRACE("failing storage call " + std::to_string(call) + " of " + std::to_string(calls));
+        RestoreOut(before);
+        platform::FailStorageCallAt(call);
+        const bool done = Run(options, &output);
+        platform::FailStorageCallAt(0);
+        std::map<std::string, std::string> after = OutFiles();
+        if (!done) {
+          EXPECT_NE(std::string::npos, output.find("ERROR")) << output;
+          EXPECT_EQ(before, after);
+          const bool moving = output.find("Unable to rename") != std::string::npos ||
+                              output.find("Unable to delete") != std::string::npos ||
+                              output.find("Unable to store folder") != std::string::npos;
+          if (moving && failedMoves.empty() && firstVariant) firstMoveCall[noBackup] = call;
+          if (moving && output.find("Unable to store folder") == std::string::npos) failedMoves.push_back(call);
+          continue;
+        }
+        // Only deleting a replaced file, once the new build is in place, or storing
+        // the folder after the moves can fail without failing the run.
+        ++warned;
+        const std::string warning = "WARNING!  Unable to delete file '" + outPrefix;
+        const size_t at = output.find(warning);
+        if (at == std::string::npos) {
+          EXPECT_NE(std::string::npos, output.find("WARNING!  Unable to store folder")) << output;
+          EXPECT_EQ(expected, after);
+          continue;
+        }
+        const std::string left = output.substr(at + warning.size(), output.find('\'', at + warning.size()) - at -
+                                                                            warning.size());
+        ASSERT_EQ(1u, after.count(left)) << left;
+        after.erase(left);
+        EXPECT_EQ(expected, after);
+      }
+      // Deleted at the end: the older backups, or with -NOBACKUP the previous files;
+      // and the folder stored once more.
+      EXPECT_EQ(1 + int(std::size(kOutputs)), warned);
+      ASSERT_FALSE(failedMoves.empty());
+
+      // A move fails, then one of the calls that put the moves back.
+      if (!undoFailures) continue;
+      for (int64_t first : failedMoves) {
+        for (int64_t second = first + 1; second <= first + 3; ++second) {
+          SCOPED_TRACE("failing storage calls " + std::to_string(first) + " and " + std::to_string(second));
+          RestoreOut(before);
+          platform::FailStorageCallAt(first, second);
+          EXPECT_FALSE(Run(options, &output));
+          platform::FailStorageCallAt(0);
+          ExpectEveryMisplacedFileNamed(before, OutFiles(), outPrefix, output);
+        }
+      }
     }
-    // Deleted at the end: the older backups, or with -NOBACKUP the previous files.
-    EXPECT_EQ(8, warned);
   }
 }
 
@@ -428,3 +526,109 @@ TEST_F(BuildRunTest, EveryFailedInputCallEndsCleanly) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// The compiler itself, stopped by a signal while its outputs are written: it
+// removes its temporary files and ends as the signal ends a program, and the
+// previous build stays as it was. The run is held inside the write by a pipe
+// standing where the CSV index goes, which blocks until someone reads it.
+TEST_F(BuildRunTest, SignalDuringTheWriteLeavesNoTemporaryFile) {
+  std::string output;
+  ASSERT_TRUE(Run({}, &output)) << output;
+  const std::map<std::string, std::string> before = OutFiles();
+  WriteHostFile(dir.File("d/w.wav"), "RIFFnew");
+  for (const char* signalName : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signalName);
+    RestoreOut(before);
+    const std::string script =
+        "cd '" + dir.Path() + "' && mkfifo out/ERS-210.CSV && { '" VORTANEX_BINARY
+        "' 210 -REFDIR . -OUTDIR out -CSV d > log 2>&1 & pid=$!; i=0; "
+        "while [ ! -e out/ERS-210.MWC~1.tmp ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+        "sleep 0.2; kill -" + std::string(signalName) + " $pid; wait $pid; echo \"status $?\"; }";
+    std::string said;
+    RunCommand(script, said);
+    const int signalNumber = std::string(signalName) == "INT" ? 2 : std::string(signalName) == "TERM" ? 15 : 1;
+    EXPECT_EQ("status " + std::to_string(128 + signalNumber) + "\n", said) << ReadHostFile(dir.File("log"));
+    std::filesystem::remove(dir.File("out/ERS-210.CSV"));
+    EXPECT_EQ(before, OutFiles());
+  }
+}
+
+// A run killed without a chance to clean up leaves its temporary files; the next
+// run names each one that no run is writing any more and deletes none of them.
+TEST_F(BuildRunTest, StaleTemporaryFilesAreReported) {
+  std::string output;
+  ASSERT_TRUE(Run({}, &output)) << output;
+  const std::string script =
+      "cd '" + dir.Path() + "' && mkfifo out/ERS-210.CSV && { '" VORTANEX_BINARY
+      "' 210 -REFDIR . -OUTDIR out -CSV d > log 2>&1 & pid=$!; i=0; "
+      "while [ ! -e out/ERS-210.MWC~1.tmp ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
+      "sleep 0.2; kill -KILL $pid; wait $pid; echo \"status $?\"; }";
+  std::string said;
+  RunCommand(script, said);
+  EXPECT_EQ("status 137\n", said);
+  std::filesystem::remove(dir.File("out/ERS-210.CSV"));
+  std::vector<std::string> stale;
+  for (const auto& [name, bytes] : OutFiles()) {
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") stale.push_back(name);
+  }
+  ASSERT_EQ((std::vector<std::string>{"AUDIO.ODA~1.tmp", "ERS-210.MWC~1.tmp", "LED.ODA~1.tmp", "MOTION.ODA~1.tmp"}),
+            stale);
+  ASSERT_TRUE(Run({}, &output)) << output;
+  for (const std::string& name : stale) {
+    EXPECT_NE(std::string::npos, output.find("WARNING!  Temporary file '" + dir.Backslashed() + "\\out\\" + name +
+                                             "' is left from a run that did not end"))
+        << output;
+    EXPECT_TRUE(testing_support::HostFileExists(dir.File("out/" + name)));
+  }
+}
+#endif
+
+#ifndef _WIN32
+// (Windows itself keeps host paths below 260 characters.)
+// A folder whose path passes the limit is refused before anything is written, and
+// so is a file name that would make a path past it; cut, either would name another
+// folder, such as the sibling whose name is the cut path, which keeps its files.
+TEST_F(BuildRunTest, PathsPastTheLimitAreRefused) {
+  // Nested, since one host name holds at most 255 bytes.
+  auto nested = [&](size_t length) {
+    std::string relative = "long";
+    for (char c = 'a'; dir.Backslashed().size() + 1 + relative.size() < length; ++c)
+      relative += "\\" + std::string(std::min<size_t>(60, length - dir.Backslashed().size() - relative.size() - 2), c);
+    return dir.Backslashed() + "\\" + relative;
+  };
+  auto host = [](std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  };
+  const std::string tooLong = nested(300);
+  const std::string sibling = tooLong.substr(0, 254);
+  std::filesystem::create_directories(host(tooLong));
+  WriteHostFile(host(sibling) + "/MOTION.ODA", "sibling");
+  WriteHostFile(host(tooLong) + "/wave.uac", "ACTION Wave\r\n");
+  // A folder that fits, whose file names do not.
+  const std::string nearly = nested(250);
+  std::filesystem::create_directories(host(nearly));
+  WriteHostFile(host(nearly) + "/wave.uac", "ACTION Wave\r\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } kCases[] = {
+      {"output folder", {"-OUTDIR", tooLong}},
+      {"output folder without room for the names", {"-OUTDIR", nested(245)}},
+      {"package folder", {"-REFDIR", tooLong}},
+      {"action folder", {tooLong}},
+      {"folder to convert", {"-CONVERT", "220", tooLong}},
+      {"action folder whose files' paths pass the limit", {nearly}},
+  };
+  const auto folder = testing_support::ReadFolder(dir.Path());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string output;
+    EXPECT_FALSE(Run(c.options, &output));
+    EXPECT_NE(std::string::npos, output.find("ERROR!  Path too long (")) << output;
+    EXPECT_EQ(std::string::npos, output.find("Generating AIBO files")) << output;
+    EXPECT_EQ(folder, testing_support::ReadFolder(dir.Path()));
+  }
+}
+#endif

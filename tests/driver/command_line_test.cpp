@@ -146,25 +146,39 @@ TEST(CommandLine, ListsStopAt256Entries) {
   ResetBuildOptions();
 }
 
+// Folders that fit are kept whole; longer ones are refused, never cut, since a cut
+// folder names another one. The output folder keeps room for the names in it.
 TEST(CommandLine, LongArgumentsStayWithinTheirLimits) {
   ResetBuildOptions();
-  std::string longPath(300, 'p');
-  std::string longOption = "-" + std::string(299, 'X');
-  std::string justTooLong(254, 'q');  // the backslash no longer fits
-  Parse({"210", "-OUTDIR", longPath.c_str(), longPath.c_str(), "-CV", "220", longPath.c_str(),
-         "-CV", "310", justTooLong.c_str()});
-  EXPECT_EQ(255u, BuildOptions.outDir.size());
+  const std::string longOption = "-" + std::string(299, 'X');
+  Parse({"210", "-OUTDIR", std::string(237, 'o').c_str(), std::string(251, 'a').c_str(), "-CV", "310",
+         std::string(251, 'c').c_str()});
+  EXPECT_EQ(240u, BuildOptions.outDir.size());
   EXPECT_EQ('\\', BuildOptions.outDir.back());
-  ASSERT_EQ(2u, BuildOptions.convertRequests.size());
-  for (const ConvertRequest& request : BuildOptions.convertRequests) {
-    EXPECT_EQ(254u, request.dir.size());
-    EXPECT_EQ('\\', request.dir.back());
-  }
+  ASSERT_EQ(1u, BuildOptions.convertRequests.size());
+  EXPECT_EQ(254u, BuildOptions.convertRequests[0].dir.size());
   ASSERT_EQ(1u, BuildOptions.actionDirs.size());
   EXPECT_EQ(253u, BuildOptions.actionDirs[0].size());
   std::string dir = BuildOptions.actionDirs[0];
   ReadDefaultFile(dir);
   EXPECT_EQ(254u, dir.size());
+  const struct {
+    std::vector<std::string> arguments;
+    const char* limit;
+  } kRefused[] = {
+      {{"-OUTDIR", std::string(238, 'o')}, "at most 239"},
+      {{"-REFDIR", std::string(300, 'r')}, "at most 25"},
+      {{std::string(252, 'a')}, "at most 253"},
+      {{"-CV", "220", std::string(300, 'c')}, "at most 25"},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.arguments.back().size());
+    ResetBuildOptions();
+    std::vector<const char*> words = {"210"};
+    for (const std::string& word : c.arguments) words.push_back(word.c_str());
+    EXPECT_TRUE(testing_support::EndsFatallyWith([&] { Parse(words); },
+                                                 std::string("^ERROR!  Path too long \\([0-9]+ characters, ") + c.limit));
+  }
   ResetBuildOptions();
   EXPECT_TRUE(testing_support::EndsFatallyWith(
       [&] {
@@ -268,21 +282,24 @@ TEST(CommandLine, DefaultFileErrorsNameTheLine) {
 
 TEST(CommandLine, LongDefaultLinesAndManyDirectories) {
   TempDir dir;
-  // A 3000-character line is read in pieces of 1023 characters, each a line of its own.
-  std::string line(3000, 'w');
-  std::string many;
-  for (int i = 0; i < 300; ++i) many += "dir" + std::to_string(i) + "\n";
-  WriteHostFile(dir.File("#default"), line + "\n" + many);
   ResetBuildOptions();
   BuildOptions.platformName = "210";
   std::string base = dir.Backslashed();
+  // A 3000-character line is read in pieces of 1023 characters, each a line of its
+  // own: a folder name past the path limit, refused rather than cut.
+  WriteHostFile(dir.File("#default"), std::string(3000, 'w') + "\n");
+  EXPECT_TRUE(testing_support::EndsFatallyWith([&] { ReadDefaultFile(base); }, "ERROR!  Path too long"));
+  ResetBuildOptions();
+  BuildOptions.platformName = "210";
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "dir" + std::to_string(i) + "\n";
+  WriteHostFile(dir.File("#default"), many);
   testing::internal::CaptureStdout();
   ReadDefaultFile(base);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(256u, BuildOptions.actionDirs.size());
-  // The first piece, a directory name, is cut to the path limit.
-  EXPECT_EQ(base + std::string(253 - base.size(), 'w'), BuildOptions.actionDirs[0]);
-  EXPECT_EQ(base + "dir252", BuildOptions.actionDirs[255]);
+  EXPECT_EQ(base + "dir0", BuildOptions.actionDirs[0]);
+  EXPECT_EQ(base + "dir255", BuildOptions.actionDirs[255]);
   ResetBuildOptions();
 }
 
@@ -297,8 +314,10 @@ TEST(CommandLine, FindProgramDirectory) {
       {"/usr/local/bin/vortanex", "\\usr\\local\\bin\\"},
       {"vortanex", ownDir},
       {"C:vortanex", ownDir},
-      // Cut to the path limit with room for the final backslash.
-      {"/" + std::string(298, 'd') + "/vortanex", "\\" + std::string(253, 'd') + "\\"},
+      // Whole up to the path limit; past it, never cut into another folder, and not
+      // looked in.
+      {"/" + std::string(253, 'd') + "/vortanex", "\\" + std::string(253, 'd') + "\\"},
+      {"/" + std::string(298, 'd') + "/vortanex", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.argument);

@@ -10,6 +10,7 @@
 
 #include "motion/motion_data.h"
 #include "support/build_options.h"
+#include "tests/support/led_builder.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
@@ -222,5 +223,43 @@ TEST_F(ToolEdit, AnErrorThatLetsTheCommandGoOnStillWritesNothing) {
     EXPECT_EQ(c.output, output);
     EXPECT_FALSE(HostFileExists(Out()));
     EXPECT_FALSE(HostFileExists(Out("out-2.mtn")));
+  }
+}
+
+// Edit replaces OUT, or IN itself, without a ".bak" unless --backup asks for one,
+// for motion and LED files alike.
+TEST_F(ToolEdit, ReplacedFilesKeepABackupOnlyWhenAsked) {
+  testing_support::LedFileImage led;
+  testing_support::WriteHostFile(dir.File("in.led"), testing_support::BuildLedFile(led));
+  const struct {
+    const char* in;
+    const char* out;
+    const char* statement;
+  } kCases[] = {
+      {"in.mtn", "out.mtn", "MTN_INSERT 0 1"},
+      {"in.mtn", "in.mtn", "MTN_INSERT 0 1"},
+      {"in.led", "out.led", "LED_SET 10 -210eye1r 127"},
+      {"in.led", "in.led", "LED_SET 10 -210eye1r 127"},
+  };
+  for (const auto& c : kCases) {
+    for (bool backup : {false, true}) {
+      SCOPED_TRACE(std::string(c.in) + " to " + c.out + (backup ? " with --backup" : ""));
+      const std::string in = dir.File(c.in);
+      const std::string out = dir.File(c.out);
+      const std::string original = testing_support::ReadHostFile(in);
+      if (out != in) testing_support::WriteHostFile(out, "previous");
+      const std::string previous = testing_support::ReadHostFile(out);
+      std::remove((in + ".bak").c_str());
+      std::remove((out + ".bak").c_str());
+      ToolRun run = RunEdit(std::string("--model 210 ") + (backup ? "--backup " : "") + in + " " + out +
+                            " -e '" + c.statement + "'");
+      ASSERT_EQ(0, run.code) << run.output;
+      EXPECT_NE(previous, testing_support::ReadHostFile(out));
+      ASSERT_EQ(backup, HostFileExists(out + ".bak"));
+      if (backup) {
+        EXPECT_EQ(previous, testing_support::ReadHostFile(out + ".bak"));
+      }
+      if (out == in) testing_support::WriteHostFile(in, original);
+    }
   }
 }

@@ -3,6 +3,9 @@
 // named; damaged builds and hostile names leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -332,6 +335,10 @@ TEST_F(ExtractTest, WhatNoScriptCanSayIsNamedAndTheRestRoundTrips) {
     IndexFile changed(dir.File("b2/ERS-210.MWC"));
     c.change(changed);
     changed.Save();
+    // The CSV index the build would have written with it.
+    std::string csv;
+    for (char ch : changed.index.BuildText()) csv += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    WriteHostFile(dir.File("b2/ERS-210.CSV"), csv);
     ToolRun run = Extract("b2", "x");
     EXPECT_EQ(0, run.code) << run.output;
     const std::string report = ReadHostFile(dir.File("x/EXTRACT.TXT"));
@@ -353,10 +360,12 @@ TEST_F(ExtractTest, RealBuildsWithWhatNoScriptCanSay) {
     std::map<std::string, std::string> scripts;
     const char* noted;  // the action and its note
   } kCases[] = {
+      // Nothing to play builds no chunk, and the script that names the action alone
+      // builds none again: nothing to name.
       {"an action with nothing to play",
        {{"A.UAC", "ACTION First\r\nMOTION walk.mtn\r\n"}, {"B.UAC", "ACTION Empty\r\n"},
         {"C.UAC", "ACTION Last\r\nSOUND hello.wav\r\n"}},
-       "Empty (24002): no index chunk"},
+       ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -370,8 +379,9 @@ TEST_F(ExtractTest, RealBuildsWithWhatNoScriptCanSay) {
     ToolRun run = Extract("b1", "x");
     EXPECT_EQ(0, run.code) << run.output;
     const std::string report = ReadHostFile(dir.File("x/EXTRACT.TXT"));
-    EXPECT_NE(std::string::npos, report.find(c.noted)) << report;
+    EXPECT_NE(std::string::npos, report.find(*c.noted ? c.noted : kAllExpressed)) << report;
     Build("210 -REFDIR " + kExamples + " -OUTDIR b2 x");
+    if (!*c.noted) ExpectSameFiles(dir.File("b1"), dir.File("b2"));
     EXPECT_EQ(ReadHostFile(dir.File("b1/ACTION.CFG")), ReadHostFile(dir.File("b2/ACTION.CFG")));
     EXPECT_EQ(ReadHostFile(dir.File("b1/ACTION.EXT")), ReadHostFile(dir.File("b2/ACTION.EXT")));
     const IndexFile before(dir.File("b1/ERS-210.MWC"));
@@ -473,10 +483,17 @@ TEST_F(ExtractTest, DamagedBuildsGiveTheReadersMessageAndLeaveNothing) {
       {"list naming an MWCID the index lacks",
        [](const std::string& b) {
          std::string list = ReadHostFile(b + "/ACTION.CFG");
-         list.replace(list.find("24003"), 5, "25003");
+         list.replace(list.find("24003"), 5, "30003");
          WriteHostFile(b + "/ACTION.CFG", list);
        },
-       "with MWCID 25003, a number no build gives its user action 3"},
+       "with MWCID 30003, a number no build gives its user action 3"},
+      {"list whose numbers go down",
+       [](const std::string& b) {
+         std::string list = ReadHostFile(b + "/ACTION.CFG");
+         list.replace(list.find("24003"), 5, "24001");
+         WriteHostFile(b + "/ACTION.CFG", list);
+       },
+       "with MWCID 24001, a number no build gives its user action 3 (after 24002)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -502,29 +519,59 @@ TEST_F(ExtractTest, OutputFolderIsNeverHalfWrittenOrOverwritten) {
   EXPECT_NE(std::string::npos, refused.output.find("is not empty")) << refused.output;
   EXPECT_EQ((std::set<std::string>{"keep.txt"}), PathsBelow(dir.File("x")));
   fs::remove_all(dir.File("x"));
-  // Every storage call failing in turn: each run ends with exit code 1 and
-  // leaves neither OUT_DIR nor its temporary folder; an empty OUT_DIR stays.
-  platform::FailStorageCallAt(0);
-  ASSERT_EQ(0, Extract("b1", "x").code);
-  const int64_t calls = platform::StorageCallCount();
-  platform::FailStorageCallAt(0);
-  ASSERT_GT(calls, 10);
-  fs::remove_all(dir.File("x"));
-  for (int64_t call = 1; call <= calls; ++call) {
-    SCOPED_TRACE(call);
-    const bool empty = call % 2 == 0;
-    if (empty) MakeHostDir(dir.File("x"));
-    platform::FailStorageCallAt(call);
-    ToolRun run = Extract("b1", "x");
-    platform::FailStorageCallAt(0);
-    EXPECT_EQ(1, run.code) << run.output;
-    std::set<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.Path())) left.insert(entry.path().filename().string());
-    EXPECT_EQ(empty ? (std::set<std::string>{"b1", "x"}) : (std::set<std::string>{"b1"}), left);
-    if (empty) {
-      EXPECT_TRUE(fs::is_empty(dir.File("x")));
+  // Every storage call failing in turn, the last rename among them: each run ends
+  // with exit code 1, names OUT_DIR (never its temporary folder) and leaves exactly
+  // what was there before: no OUT_DIR, or the empty one; and so for an OUT_DIR
+  // near the path limit and beside folders named like it but for case or length.
+  const std::string nearLimit = [&] {
+    std::string relative = "long";
+    // Room left for the longest file name of the folder.
+    for (char c = 'a'; dir.Path().size() + 1 + relative.size() < 170; ++c) relative += "/" + std::string(40, c);
+    return relative;
+  }();
+  fs::create_directories(dir.File(nearLimit));
+  fs::remove(dir.File(nearLimit));
+  fs::create_directories(dir.File(nearLimit.substr(0, nearLimit.size() - 3)));
+  WriteHostFile(dir.File(nearLimit.substr(0, nearLimit.size() - 3)) + "/keep.txt", "sibling");
+  // Names the temporary and the waiting folder would have, but for case.
+  WriteHostFile(dir.File("X.EXTRACT-1"), "user");
+  WriteHostFile(dir.File("X.Empty-1"), "user");
+  for (const std::string& out : {std::string("x"), nearLimit}) {
+    std::string shown = dir.File(out);
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    for (bool empty : {false, true}) {
+      SCOPED_TRACE(out + (empty ? ", empty" : ", absent"));
+      if (empty) MakeHostDir(dir.File(out));
+      platform::FailStorageCallAt(0);
+      ASSERT_EQ(0, Extract("b1", out).code);
+      const int64_t calls = platform::StorageCallCount();
+      platform::FailStorageCallAt(0);
+      ASSERT_GT(calls, 10);
+      fs::remove_all(dir.File(out));
+      for (int64_t call = 1; call <= calls; ++call) {
+        SCOPED_TRACE(call);
+        if (empty) MakeHostDir(dir.File(out));
+        const std::set<std::string> before = PathsBelow(dir.Path());
+        platform::FailStorageCallAt(call);
+        ToolRun run = Extract("b1", out);
+        platform::FailStorageCallAt(0);
+        if (empty && call == calls) {
+          // Only removing the empty OUT_DIR it replaced, once the folder is in place.
+          EXPECT_EQ(0, run.code) << run.output;
+          const std::string warning = "WARNING!  Unable to remove folder '" + shown + ".empty-";
+          const size_t at = run.output.find(warning);
+          ASSERT_NE(std::string::npos, at) << run.output;
+          EXPECT_TRUE(testing_support::HostFileExists(dir.File(out + "/EXTRACT.TXT")));
+          fs::remove_all(dir.File(out + ".empty-" + run.output.substr(at + warning.size(), 1)));
+        } else {
+          EXPECT_EQ(1, run.code) << run.output;
+          EXPECT_EQ(std::string::npos, run.output.find(".extract-")) << run.output;
+          EXPECT_NE(std::string::npos, run.output.find("'" + shown)) << run.output;
+          EXPECT_EQ(before, PathsBelow(dir.Path()));
+        }
+        fs::remove_all(dir.File(out));
+      }
     }
-    fs::remove_all(dir.File("x"));
   }
 }
 
@@ -632,7 +679,330 @@ TEST(ExtractHelp, ReadmeListsWhatHelpLists) {
     EXPECT_NE(std::string::npos, readme.find("- " + item + "\n")) << item;
     if (end == std::string::npos) break;
   }
-  EXPECT_EQ(7, items);
+  EXPECT_EQ(6, items);
 }
 
 }  // namespace
+
+// ACTION.CFG as lines, without their line ends.
+std::vector<std::string> ListLines(const std::string& path) {
+  std::vector<std::string> lines;
+  const std::string text = ReadHostFile(path);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  WriteHostFile(path, text);
+}
+
+// An older build as the compiler made it before a nameless action stopped taking
+// a number: `nameless` keeps its number and chunk but its list line loses the name
+// (a record with an empty name), `refused` loses its list line (a name the build
+// refused), and with `dropChunk` its chunk too.
+void MakeOlderBuild(const std::string& build, int32_t nameless, int32_t refused, bool dropChunk) {
+  std::vector<std::string> lines = ListLines(build + "/ACTION.CFG");
+  std::vector<std::string> kept;
+  for (const std::string& line : lines) {
+    if (line.find("\t" + std::to_string(refused) + "\t") != std::string::npos) continue;
+    if (line.find("\t" + std::to_string(nameless) + "\t") == std::string::npos) {
+      kept.push_back(line);
+      continue;
+    }
+    const size_t numbers = line.find_first_of("\t");
+    const size_t text = line.rfind('\t');
+    kept.push_back(line.substr(numbers, text + 1 - numbers));
+  }
+  WriteLines(build + "/ACTION.CFG", kept);
+  if (dropChunk) {
+    IndexFile index(build + "/ERS-210.MWC");
+    ASSERT_TRUE(index.index.RemoveChunk(refused));
+    index.Save();
+  }
+}
+
+// An older build with numbers no list names is taken apart, never refused: each
+// such number and its records are named, the records written as files, and the
+// other actions built again with the numbers a build gives them now.
+TEST_F(ExtractTest, NumbersOfActionsNoListNamesAreNamedNotRefused) {
+  MakeHostDir(dir.File("b1"));
+  Build("210 -REFDIR " + kExamples + " -OUTDIR b1 " + kExamples + "/actions");
+  // TailWag 24002 loses its name; Dance 24003 its line and chunk.
+  MakeOlderBuild(dir.File("b1"), 24002, 24003, true);
+  ToolRun run = Extract("b1", "x");
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string report = ReadHostFile(dir.File("x/EXTRACT.TXT"));
+  for (const char* note : {"ACTION.CFG lists MWCID 24002 without a name",
+                           "the index chunk of MWCID 24002, which no action list names, holds record '",
+                           "the build gave MWCID(s) 24002, 24003 to no listed action; building the folder numbers "
+                           "the actions from 24004 on lower",
+                           "record(s) that no index entry names"}) {
+    EXPECT_NE(std::string::npos, report.find(note)) << note << "\n" << report;
+  }
+  EXPECT_EQ(std::string::npos, report.find(kAllExpressed));
+  EXPECT_NE(std::string::npos, report.find("Nod\t24001")) << report;
+  EXPECT_NE(std::string::npos, report.find("Wave\t24005")) << report;
+  // TailWag's records are kept as files.
+  const auto files = FilesOf(dir.File("x"));
+  int written = 0;
+  for (const auto& [name, bytes] : files) written += name.find("24002") != std::string::npos ? 1 : 0;
+  EXPECT_GT(written, 0);
+  MakeHostDir(dir.File("b2"));
+  Build("210 -REFDIR " + kExamples + " -OUTDIR b2 x");
+  const std::vector<std::string> rebuilt = ListLines(dir.File("b2/ACTION.CFG"));
+  ASSERT_EQ(3u, rebuilt.size());
+  EXPECT_EQ(0u, rebuilt[0].rfind("Nod\t", 0));
+  EXPECT_NE(std::string::npos, rebuilt[1].find("\t24002\t0\tSitDown"));
+  EXPECT_NE(std::string::npos, rebuilt[2].find("\t24003\t0\tWave"));
+}
+
+// What a round trip must carry, in one build made the user's way: 4500 user
+// actions (more than a reference list may hold), a package whose ACTION.EXT lists
+// a built-in action twice (a false sign of -FORCE), then that build as an older
+// compiler left it, with an empty-named record and a refused name. Small records
+// keep it quick.
+TEST_F(ExtractTest, LargeBuildAndItsOlderFormRoundTrip) {
+  fs::create_directories(dir.File("ref"));
+  fs::copy(kExamples + "/KORBAS", dir.File("ref/KORBAS"), fs::copy_options::recursive);
+  std::string ext = ReadHostFile(dir.File("ref/KORBAS/210/ACTION.EXT"));
+  const std::string first = ext.substr(0, ext.find_first_of(" \t"));
+  ext += first + "\t\t9999\t0\t" + first + "\r\n";
+  WriteHostFile(dir.File("ref/KORBAS/210/ACTION.EXT"), ext);
+  MakeHostDir(dir.File("acts"));
+  testing_support::WriteElementFiles(dir.File("acts"));
+  for (int i = 1; i <= 4500; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "A%04d", i);
+    WriteHostFile(dir.File("acts/") + name + ".UAC",
+                  std::string("ACTION ") + name + (i % 3 == 0 ? "\r\nSOUND hello.wav\r\n" : "\r\n"));
+  }
+  for (const char* folder : {"b1", "b2", "b3"}) MakeHostDir(dir.File(folder));
+  const std::string head = "210 -REFDIR " + dir.File("ref") + " -OUTDIR ";
+  Build(head + "b1 acts");
+  ToolRun run = Extract("b1", "x", dir.File("ref"));
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string report = ReadHostFile(dir.File("x/EXTRACT.TXT"));
+  EXPECT_NE(std::string::npos, report.find(kAllExpressed)) << report.substr(report.find("\r\n\r\n"));
+  EXPECT_EQ(std::string::npos, report.find("-FORCE"));
+  Build(head + "b2 x");
+  ExpectSameFiles(dir.File("b1"), dir.File("b2"));
+
+  // A0002 (no element, so no chunk) loses its name, A0003 (a sound) its line.
+  fs::copy(dir.File("b1"), dir.File("b3"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  MakeOlderBuild(dir.File("b3"), 24002, 24003, false);
+  run = Extract("b3", "y", dir.File("ref"));
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string older = ReadHostFile(dir.File("y/EXTRACT.TXT"));
+  for (const char* note : {"ACTION.CFG lists MWCID 24002 without a name",
+                           "the index chunk of MWCID 24003, which no action list names, holds record 'snd",
+                           "the build gave MWCID(s) 24002, 24003 to no listed action"}) {
+    EXPECT_NE(std::string::npos, older.find(note)) << note;
+  }
+  MakeHostDir(dir.File("b4"));
+  Build(head + "b4 y");
+  const std::vector<std::string> lines = ListLines(dir.File("b4/ACTION.CFG"));
+  ASSERT_EQ(4498u, lines.size());
+  EXPECT_NE(std::string::npos, lines[1].find("\t24002\t0\tA0004"));
+  EXPECT_NE(std::string::npos, lines.back().find("\t28498\t0\tA4500"));
+}
+
+// A CSV index or R-CODE.R left from an earlier build into the same folder is not
+// this build's: the folder does not ask for -CSV or -TESTCODE, and says why.
+TEST_F(ExtractTest, LeftoverOptionFilesAreNotTakenForOptions) {
+  for (const char* folder : {"acts1", "acts2", "b1", "b2"}) MakeHostDir(dir.File(folder));
+  testing_support::WriteElementFiles(dir.File("acts1"));
+  testing_support::WriteElementFiles(dir.File("acts2"));
+  WriteHostFile(dir.File("acts1/A.UAC"), "ACTION First\r\nMOTION walk.mtn\r\n");
+  WriteHostFile(dir.File("acts2/B.UAC"), "ACTION Second\r\nSOUND hello.wav\r\n");
+  const std::string head = "210 -REFDIR " + kExamples + " -OUTDIR ";
+  Build(head + "b1 -CSV -TESTCODE acts1");
+  Build(head + "b1 acts2");
+  ToolRun run = Extract("b1", "x");
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string report = ReadHostFile(dir.File("x/EXTRACT.TXT"));
+  EXPECT_NE(std::string::npos, report.find("ERS-210.CSV is not what this build writes")) << report;
+  EXPECT_NE(std::string::npos, report.find("R-CODE.R is not what this build writes")) << report;
+  EXPECT_FALSE(testing_support::HostFileExists(dir.File("x/#default")));
+  Build(head + "b2 x");
+  for (const char* name : {"MOTION.ODA", "LED.ODA", "AUDIO.ODA", "ERS-210.MWC", "ACTION.CFG", "ACTION.EXT"})
+    EXPECT_EQ(ReadHostFile(dir.File("b1/") + name), ReadHostFile(dir.File("b2/") + name)) << name;
+}
+
+// Messages: what was asked for (where the folder went) on standard output, the
+// warnings on standard error, each starting as every warning does.
+TEST_F(ExtractTest, ClosingLineOnStandardOutputAndWarningsAsEveryWarning) {
+  MakeHostDir(dir.File("b1"));
+  Build("210 -REFDIR " + kExamples + " -OUTDIR b1 " + kExamples + "/actions");
+  IndexFile changed(dir.File("b1/ERS-210.MWC"));
+  changed.EntryOf(kWave, kChunkKindMotion).start = 4;
+  changed.Save();
+  // Notes about the build as a whole, some of them starting in lower case.
+  MakeOlderBuild(dir.File("b1"), 24002, 24003, true);
+  ToolRun run = testing_support::RunToolApart({"extract", "--refdir", kExamples, "b1", "x"}, dir.Path());
+  ASSERT_EQ(0, run.code) << run.errors;
+  EXPECT_EQ("3 user actions of 'b1' extracted into 'x' (", run.output.substr(0, 43)) << run.output;
+  EXPECT_EQ(std::string::npos, run.errors.find("extracted into")) << run.errors;
+  int warnings = 0;
+  for (size_t at = run.errors.find("WARNING!  "); at != std::string::npos; at = run.errors.find("WARNING!  ", at + 1)) {
+    ++warnings;
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(run.errors[at + 10]))) << run.errors.substr(at, 60);
+  }
+  EXPECT_GE(warnings, 4) << run.errors;
+}
+
+#ifndef _WIN32
+// The command EXTRACT.TXT gives builds the folder again when pasted into the shell
+// it was typed in: the paths as typed, with this system's separator, quoted where
+// the shell would split them.
+TEST_F(ExtractTest, RebuildCommandCanBePastedIntoTheShell) {
+  fs::create_directories(dir.File("my ref"));
+  fs::copy(kExamples + "/KORBAS", dir.File("my ref/KORBAS"), fs::copy_options::recursive);
+  MakeHostDir(dir.File("b1"));
+  Build("210 -REFDIR " + kExamples + " -OUTDIR b1 " + kExamples + "/actions");
+  MakeHostDir(dir.File("sub"));
+  ToolRun run = RunToolInProcess({"extract", "--refdir", "./my ref", "b1", "sub/x"}, dir.Path());
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string report = ReadHostFile(dir.File("sub/x/EXTRACT.TXT"));
+  const std::string said = "Build this folder again with: vortanex 210 -REFDIR './my ref' -OUTDIR <new folder> sub/x\r\n";
+  ASSERT_NE(std::string::npos, report.find(said)) << report;
+  std::string command = said.substr(said.find("vortanex"), said.size() - 2 - said.find("vortanex"));
+  command.replace(0, 8, "'" VORTANEX_BINARY "'");
+  command.replace(command.find("<new folder>"), 12, "b2");
+  MakeHostDir(dir.File("b2"));
+  std::string output;
+  ASSERT_EQ(0, testing_support::RunCommand("cd '" + dir.Path() + "' && " + command, output)) << output;
+  ExpectSameFiles(dir.File("b1"), dir.File("b2"));
+}
+#endif
+
+// An archive image as a writer with `entrySize`-byte index entries lays it out.
+std::string WidenedArchive(const std::string& image, uint32_t entrySize) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(image[at])) | uint32_t(uint8_t(image[at + 1])) << 8 |
+           uint32_t(uint8_t(image[at + 2])) << 16 | uint32_t(uint8_t(image[at + 3])) << 24;
+  };
+  auto put = [](std::string& out, size_t at, uint32_t value) {
+    for (int b = 0; b < 4; ++b) out[at + size_t(b)] = char(value >> (8 * b));
+  };
+  const uint32_t count = u32(8);
+  std::string out = image.substr(0, 64);
+  put(out, 12, entrySize);
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string entry = image.substr(64 + i * 144, 144);
+    entry.resize(entrySize, '\0');
+    put(entry, 132, u32(64 + i * 144 + 132) + count * (entrySize - 144));
+    out += entry;
+  }
+  return out + image.substr(64 + count * 144);
+}
+
+// A build changed by hand in what no reader refuses is named file by file, never
+// reported as fully expressed.
+TEST_F(ExtractTest, HandEditedBuildsAreNamed) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string& build)> change;
+    const char* note;
+  } kCases[] = {
+      {"a built-in chunk's repeat count",
+       [](const std::string& b) {
+         IndexFile f(b + "/ERS-210.MWC");
+         f.index.Chunk(0)->entries.front()->repeatCount += 1;
+         f.Save();
+       },
+       "ERS-210.MWC is not what a build writes for what it holds (its chunk 1 "},
+      {"a user chunk before the built-in chunks",
+       [](const std::string& b) {
+         IndexFile f(b + "/ERS-210.MWC");
+         std::vector<std::pair<int32_t, std::vector<MwcEntry>>> chunks;
+         for (int32_t p = 0; p < f.index.ChunkCount(); ++p) {
+           chunks.emplace_back(f.index.Chunk(p)->MWCID, std::vector<MwcEntry>());
+           for (const auto& entry : f.index.Chunk(p)->entries) chunks.back().second.push_back(*entry);
+         }
+         const int32_t total = f.index.totalEntryCount;
+         std::rotate(chunks.begin(), chunks.end() - 1, chunks.end());
+         for (const auto& chunk : chunks) f.index.RemoveChunk(chunk.first);
+         for (const auto& [mwcid, entries] : chunks) {
+           f.index.AddChunk(mwcid, int32_t(entries.size()));
+           for (const MwcEntry& entry : entries) f.index.GetChunk(mwcid)->entries.push_back(std::make_unique<MwcEntry>(entry));
+         }
+         f.index.totalEntryCount = total;
+         f.Save();
+       },
+       "ERS-210.MWC is not what a build writes for what it holds (its chunk 1 (MWCID "},
+      {"160-byte archive entries",
+       [](const std::string& b) { WriteHostFile(b + "/AUDIO.ODA", WidenedArchive(ReadHostFile(b + "/AUDIO.ODA"), 160)); },
+       "AUDIO.ODA is not what a build writes for what it holds (its layout"},
+      {"a sound record's tag",
+       [](const std::string& b) {
+         std::string image = ReadHostFile(b + "/AUDIO.ODA");
+         image.replace(64, 4, std::string(image.substr(64, 4)) == "WAVE" ? "MIDI" : "WAVE");
+         WriteHostFile(b + "/AUDIO.ODA", image);
+       },
+       "AUDIO.ODA is not what a build writes for what it holds (record 'snd"},
+      {"ACTION.CFG with LF line ends",
+       [](const std::string& b) {
+         std::string list = ReadHostFile(b + "/ACTION.CFG");
+         for (size_t at = list.find("\r\n"); at != std::string::npos; at = list.find("\r\n", at)) list.erase(at, 1);
+         WriteHostFile(b + "/ACTION.CFG", list);
+       },
+       "ACTION.CFG is not what a build writes for what it holds (its line ends"},
+      {"ACTION.CFG with a column moved",
+       [](const std::string& b) {
+         std::string list = ReadHostFile(b + "/ACTION.CFG");
+         for (size_t at = list.find("\t240"); at != std::string::npos; at = list.find("\t240", at + 2)) list.insert(at, "\t");
+         WriteHostFile(b + "/ACTION.CFG", list);
+       },
+       "ACTION.CFG is not what a build writes for what it holds (its line ends, its columns"},
+  };
+  MakeHostDir(dir.File("b1"));
+  Build("210 -REFDIR " + kExamples + " -OUTDIR b1 " + kExamples + "/actions");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"b2", "x"}) fs::remove_all(dir.File(folder));
+    fs::copy(dir.File("b1"), dir.File("b2"));
+    c.change(dir.File("b2"));
+    ToolRun run = Extract("b2", "x");
+    ASSERT_EQ(0, run.code) << run.output;
+    const std::string report = ReadHostFile(dir.File("x/EXTRACT.TXT"));
+    EXPECT_NE(std::string::npos, report.find(c.note)) << report;
+    EXPECT_EQ(std::string::npos, report.find(kAllExpressed));
+  }
+}
+
+#ifndef _WIN32
+// The tool stopped by a signal at moments spread over its run: afterwards OUT_DIR
+// is either absent, with no temporary folder beside it, or whole, as a finished
+// run leaves it; never half written.
+TEST_F(ExtractTest, SignalDuringTheWriteLeavesNothingHalfWritten) {
+  MakeHostDir(dir.File("b1"));
+  Build("210 -REFDIR " + kExamples + " -OUTDIR b1 " + kExamples + "/actions");
+  ASSERT_EQ(0, Extract("b1", "whole").code);
+  const std::set<std::string> whole = PathsBelow(dir.File("whole"));
+  int stopped = 0;
+  for (int delay = 0; delay < 40; delay += 2) {
+    SCOPED_TRACE(delay);
+    fs::remove_all(dir.File("x"));
+    std::string said;
+    testing_support::RunCommand("cd '" + dir.Path() + "' && { '" VORTANEX_TOOL_BINARY "' extract --refdir '" +
+                                    kExamples + "' b1 x > /dev/null 2>&1 & pid=$!; sleep 0.0" +
+                                    (delay < 10 ? "0" : "") + std::to_string(delay) +
+                                    "; kill -TERM $pid 2>/dev/null; wait $pid; echo $?; }",
+                                said);
+    stopped += said == "143\n" ? 1 : 0;
+    for (const std::string& path : PathsBelow(dir.Path())) {
+      EXPECT_EQ(std::string::npos, path.find(".extract-")) << path;
+    }
+    if (fs::exists(dir.File("x"))) {
+      EXPECT_EQ(whole, PathsBelow(dir.File("x")));
+    }
+  }
+  EXPECT_GT(stopped, 0);
+}
+#endif

@@ -212,6 +212,15 @@ FolderContents ThirdBuild(const FolderContents& before, bool noBackup) {
   return after;
 }
 
+// The messages without the warnings about the user's files named like temporary
+// files of this program, which are said to be left from an earlier run.
+std::string WithoutStaleWarnings(std::string output) {
+  const std::string stale = "WARNING!  Temporary file '";
+  for (size_t at = output.find(stale); at != std::string::npos; at = output.find(stale))
+    output.erase(at, output.find("\n\n", at) + 2 - at);
+  return output;
+}
+
 }  // namespace
 
 // Every storage call of a build's writing failing in turn: a failed run leaves
@@ -245,12 +254,17 @@ TEST(FileIo, BatchSurvivesEveryFailedStorageCall) {
           &output);
       platform::FailStorageCallAt(0);
       FolderContents after = ReadFolder(dir.Path());
+      output = WithoutStaleWarnings(output);
       if (failed) {
         EXPECT_EQ(0u, output.find("ERROR!  Unable to ")) << output;
         EXPECT_EQ(before, after);
         continue;
       }
       ++warned;
+      if (output == "WARNING!  Unable to store folder '" + dir.Backslashed() + "\\'; the files are in place.\n\n") {
+        EXPECT_EQ(expected, after);
+        continue;
+      }
       const std::string prefix = "WARNING!  Unable to delete file '" + dir.Backslashed() + "\\";
       ASSERT_EQ(0u, output.find(prefix)) << output;
       const std::string left = output.substr(prefix.size(), output.size() - prefix.size() - 4);
@@ -260,8 +274,8 @@ TEST(FileIo, BatchSurvivesEveryFailedStorageCall) {
       EXPECT_EQ(expected, after);
     }
     // The replaced files deleted at the end: the older backup, or with
-    // -NOBACKUP the two previous outputs.
-    EXPECT_EQ(noBackup ? 2 : 1, warned);
+    // -NOBACKUP the two previous outputs; and the folder stored again.
+    EXPECT_EQ(noBackup ? 3 : 2, warned);
   }
   ResetBuildOptions();
 }
@@ -308,6 +322,7 @@ TEST(FileIo, FolderAtAnOutputPathChangesNothing) {
           });
         },
         &output);
+    output = WithoutStaleWarnings(output);
     std::string expected;
     for (int i = 0; i < c.written; ++i) expected += "Writing " + dir.Backslashed() + "\\" + kBatch[i] + "...\n";
     if (c.message[0] == '\0') {

@@ -340,3 +340,16 @@ TEST(Platform, NoOtherSourceCallsTheOperatingSystem) {
   }
   EXPECT_GT(scanned, 50);
 }
+
+// A file a run holds is not stale to another run; once let go, it is.
+TEST(Platform, HeldFilesAreKnownToOtherRuns) {
+  testing_support::TempDir dir;
+  testing_support::WriteHostFile(dir.File("a~1.tmp"), "x");
+  const std::string host = platform::NewHostPath(dir.Backslashed() + "\\a~1.tmp");
+  EXPECT_FALSE(platform::IsHeldByARun(host));
+  {
+    platform::FileHold hold(host);
+    EXPECT_TRUE(platform::IsHeldByARun(host));
+  }
+  EXPECT_FALSE(platform::IsHeldByARun(host));
+}

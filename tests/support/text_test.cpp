@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/byte_surgery.h"
+
 TEST(Text, FormatTextRotatesFourBuffers) {
   const char* first = FormatText("%d", 1);
   const char* second = FormatText("%d", 2);
@@ -80,9 +82,12 @@ TEST(Text, NormalizePath) {
     SCOPED_TRACE(c.path);
     EXPECT_STREQ(c.expected, NormalizePath(c.path));
   }
-  // Longer paths are cut at the limit, never written past it.
+  // Longer paths are refused, never cut (a cut path names another file).
   const std::string longPath = "a\\" + std::string(300, 'n');
-  EXPECT_EQ(longPath.substr(0, 255), NormalizePath(longPath.c_str()));
+  EXPECT_TRUE(testing_support::EndsFatallyWith([&] { NormalizePath(longPath.c_str()); },
+                                               "^ERROR!  Path too long \\(302 characters, at most 255\\)"));
+  const std::string fits = "a\\" + std::string(253, 'n');
+  EXPECT_EQ(fits, NormalizePath(fits.c_str()));
   EXPECT_EQ("a\\", std::string(DirectoryPart(longPath.c_str())));
   EXPECT_EQ(std::string(253, 'n'), FileNamePart(longPath.c_str()));
 }
@@ -90,6 +95,11 @@ TEST(Text, NormalizePath) {
 TEST(Text, JoinAndResolve) {
   EXPECT_STREQ("dir\\x.ACT", JoinPath("dir\\", "x.ACT"));
   EXPECT_STREQ("dirx.ACT", JoinPath("dir", "x.ACT"));
+  // A folder and a name that together pass the limit are refused, not cut.
+  const std::string folder = std::string(250, 'd') + "\\";
+  EXPECT_EQ(folder + "abcd", JoinPath(folder.c_str(), "abcd"));
+  EXPECT_TRUE(testing_support::EndsFatallyWith([&] { JoinPath(folder.c_str(), "abcde"); },
+                                               "^ERROR!  Path too long \\(256 characters, at most 255\\)"));
   const struct {
     const char* base;
     const char* path;
@@ -130,14 +140,19 @@ TEST(Text, EnsureTrailingBackslash) {
       {"a/b", "a\\b\\"},
       {"a\\", "a\\"},
       {"", ".\\"},
-      {std::string(300, 'd'), std::string(254, 'd') + "\\"},
-      {std::string(255, 'd') + "\\", std::string(254, 'd') + "\\"},
+      {std::string(254, 'd'), std::string(254, 'd') + "\\"},
+      {std::string(254, 'd') + "\\", std::string(254, 'd') + "\\"},
   };
   for (const auto& c : kCases) {
     std::string text = c.text;
     EnsureTrailingBackslash(text);
     EXPECT_EQ(c.expected, text);
-    EXPECT_LE(text.size(), 255u);
+  }
+  // No room for the backslash: refused, not cut.
+  for (const std::string& text : {std::string(255, 'd'), std::string(300, 'd')}) {
+    std::string changed = text;
+    EXPECT_TRUE(testing_support::EndsFatallyWith([&] { EnsureTrailingBackslash(changed); },
+                                                 "^ERROR!  Path too long"));
   }
 }
 
