@@ -153,14 +153,14 @@ int main(int argc, char** argv) {
   const double mb = 1024.0 * 1024.0;
   const double peak = double(usage.ru_maxrss) * 1024.0;
   const double limit = double(inputBytes + outputBytes) + 64 * mb;
-  const double target = count > 2000 ? 3.0 : 2.0;
+  const double target = 1.10;
   std::printf("actions          %d\n", count);
   std::printf("input            %.1f MB in %zu files\n", double(inputBytes) / mb, inputs.size());
   std::printf("output           %.1f MB in %zu files\n", double(outputBytes) / mb, outputs.size());
   std::printf("build time       %.2f s\n", buildSeconds);
   std::printf("I/O floor        %.2f s (read %.1f MB, wrote %.1f MB)\n", floorSeconds,
               double(read) / mb, double(outputBytes) / mb);
-  std::printf("ratio            %.2f (target at most %.0f)\n", buildSeconds / floorSeconds, target);
+  std::printf("ratio            %.2f (target at most %.2f)\n", buildSeconds / floorSeconds, target);
   std::printf("extract time     %.2f s (%.2f of the build time, target at most 1)\n", extractSeconds,
               extractSeconds / buildSeconds);
   std::printf("peak memory      %.1f MB (target at most %.1f MB)\n", peak / mb, limit / mb);

@@ -28,6 +28,7 @@ command -v g++ >/dev/null 2>&1 || need g++
 command -v make >/dev/null 2>&1 || need make
 has_header zlib.h || need zlib1g-dev
 has_header nlohmann/json.hpp || need nlohmann-json3-dev
+has_header xxhash.h || need libxxhash-dev
 
 if [ "$part" = test ]; then
   # --- test: packages only the tests and the checks of ./test use. A new one is a
