@@ -164,16 +164,18 @@ class BrowserSession {
     if (!Call("Emulation.setDeviceMetricsOverride",
               {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}, result, log))
       return false;
-    loaded_ = false;
-    if (!Call("Page.navigate", {{"url", url}}, result, log)) return false;
-    if (result.contains("errorText")) {
-      log = "loading " + url + ": " + result["errorText"].get<std::string>();
-      return false;
-    }
-    // Only the fragment changed: the document stays and fires no load event.
-    if (!result.contains("loaderId") && !Call("Page.reload", Json::object(), result, log)) return false;
-    while (!loaded_) {
-      if (!Receive(log)) return false;
+    // Through an empty page, so that a page differing from the open one only in
+    // its fragment is loaded anew too, and nothing of the last page is captured.
+    for (const std::string& next : {std::string("about:blank"), url}) {
+      loaded_ = false;
+      if (!Call("Page.navigate", {{"url", next}}, result, log)) return false;
+      if (result.contains("errorText")) {
+        log = "loading " + next + ": " + result["errorText"].get<std::string>();
+        return false;
+      }
+      while (!loaded_) {
+        if (!Receive(log)) return false;
+      }
     }
     // Two frames: what the page's script does on load and its first frame is drawn.
     return Call("Runtime.evaluate",
