@@ -18,19 +18,23 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 # A compiler cache, where one is installed, makes rebuilds after switching branches cheap.
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
+.PHONY: all deps deps-demo configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
         fuzz fuzz-seeds demo pictures examples bench bench-build clean windows windows-configure \
         test-windows install uninstall deb test-install docs
 
 all: build
 
+# Everything the tests use; deps-demo only what building the programs needs.
 deps:
-	@sh tools/ensure-deps.sh
+	@sh tools/ensure-deps.sh test
 
-configure: deps
+deps-demo:
+	@sh tools/ensure-deps.sh demo
+
+configure: deps-demo
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKEFLAGS) $(LAUNCHER)
 
-build: configure
+build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only what the demonstration runs: the compiler and the tool, not the tests.
@@ -38,12 +42,12 @@ programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool
 
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize: deps
 	cmake -S . -B $(SANBUILD) -DCMAKE_BUILD_TYPE=Debug $(CMAKEFLAGS) -DVORTANEX_SANITIZE=ON $(LAUNCHER)
 	cmake --build $(SANBUILD) -j $(JOBS)
-	cd $(SANBUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(SANBUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 fuzz-build: deps
 	cmake -S . -B $(FUZZBUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -85,7 +89,7 @@ deb: programs
 	@sh tools/make-deb.sh $(BUILD)
 
 # Installs into a scratch folder, uninstalls, then builds the package and runs it unpacked.
-test-install: programs
+test-install: deps programs
 	@sh tools/install-test.sh $(BUILD)
 
 fuzz: fuzz-build
@@ -101,7 +105,7 @@ demo: programs
 	@sh tools/demo.sh $(BUILD)/vortanex $(BUILD)/vortanex-tool
 
 # The README's pictures in docs/, shot from the demo's output in headless Chromium.
-pictures: demo
+pictures: deps demo
 	@sh tools/pictures.sh $(BUILD)/vortanex-tool
 
 # Writes examples/ again from the generator (a test checks they are up to date).
@@ -118,7 +122,7 @@ docs: configure
 	$(BUILD)/vortanex-docs docs/scripts.md
 
 # Times a complete build of generated actions against the machine's I/O floor, and its report page.
-bench-build: configure
+bench-build: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool vortanex-bench-build
 	$(BUILD)/vortanex-bench-build $(BUILD)/vortanex examples/KORBAS $(BENCH_ACTIONS)
 

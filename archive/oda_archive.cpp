@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// Inlined: the hash is a header of the distribution's package, in both builds.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include "led/led_data.h"
 #include "motion/motion_data.h"
 #include "refpkg/ref_package.h"
@@ -30,59 +34,58 @@ void SetHeaderCount(uint8_t* header, size_t count) {
   for (int i = 0; i < 4; ++i) header[8 + i] = uint8_t(uint32_t(count) >> (8 * i));
 }
 
-// Mixes one 32-bit word into a 64-bit fingerprint.
-uint64_t Mix(uint64_t hash, uint32_t word) { return (hash ^ word) * 0x100000001B3ull; }
+// Content fingerprints run over every byte of every record a build links, so they
+// take the distribution's fast hash rather than a byte-at-a-time one.
+class Hasher {
+ public:
+  Hasher() { XXH3_64bits_reset(&state_); }
+  Hasher& Bytes(const void* data, size_t size) {
+    if (size > 0) XXH3_64bits_update(&state_, data, size);
+    return *this;
+  }
+  Hasher& Word(uint32_t word) { return Bytes(&word, sizeof word); }
+  // With its length, so that two texts in a row cannot be cut differently.
+  Hasher& Text(const std::string& text) { return Word(uint32_t(text.size())).Bytes(text.data(), text.size()); }
+  uint64_t Digest() const { return XXH3_64bits_digest(&state_); }
 
-uint64_t MixText(uint64_t hash, const std::string& text) {
-  hash = Mix(hash, uint32_t(text.size()));
-  for (unsigned char c : text) hash = Mix(hash, c);
-  return hash;
-}
+ private:
+  XXH3_state_t state_;
+};
 
 // A fingerprint of exactly what MotionData::equals compares, so equal motions
 // always share it.
 uint64_t MotionFingerprint(const MotionData& motion) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  hash = Mix(hash, uint32_t(motion.jointCount));
-  hash = Mix(hash, uint32_t(motion.keyframeCount));
-  hash = MixText(hash, motion.motionName);
-  hash = MixText(hash, motion.makerName);
-  hash = MixText(hash, motion.designCode);
+  Hasher hash;
+  hash.Word(uint32_t(motion.jointCount)).Word(uint32_t(motion.keyframeCount));
+  hash.Text(motion.motionName).Text(motion.makerName).Text(motion.designCode);
   int32_t joints = std::clamp<int32_t>(motion.jointCount, 0, kMaxJoints);
-  for (int32_t p = 0; p < joints; ++p) hash = MixText(hash, motion.jointNames[size_t(p)]);
+  for (int32_t p = 0; p < joints; ++p) hash.Text(motion.jointNames[size_t(p)]);
   int32_t frames = std::min<int32_t>(motion.keyframeCount, int32_t(motion.keyframes.size()));
-  for (int32_t k = 0; k < frames; ++k) {
-    const int32_t* ints = motion.keyframes[size_t(k)].ints;
-    for (int32_t i = 0; i < kRecordHeaderInts + joints; ++i) hash = Mix(hash, uint32_t(ints[i]));
-  }
-  return hash;
+  for (int32_t k = 0; k < frames; ++k)
+    hash.Bytes(motion.keyframes[size_t(k)].ints, sizeof(int32_t) * size_t(kRecordHeaderInts + joints));
+  return hash.Digest();
 }
 
 // Likewise for LedData::equals: the header up to the track length, the header
 // events and the event bytes.
 uint64_t LedFingerprint(const LedData& led) {
-  uint64_t hash = 0xCBF29CE484222325ull;
-  hash = Mix(hash, uint32_t(led.headerEventCount));
-  hash = Mix(hash, uint32_t(led.eventLength));
-  for (int i = 0; i < kLedTrackLengthOffset; ++i) hash = Mix(hash, led.fileHeader[size_t(i)]);
+  Hasher hash;
+  hash.Word(uint32_t(led.headerEventCount)).Word(uint32_t(led.eventLength));
+  hash.Bytes(led.fileHeader.data(), size_t(kLedTrackLengthOffset));
   int32_t events = std::clamp<int32_t>(led.headerEventCount, 0, kMaxHeaderEvents);
   for (int32_t i = 0; i < events; ++i) {
     const std::vector<uint8_t>& block = led.headerEvents[size_t(i)];
-    hash = Mix(hash, uint32_t(block.size()));
-    for (uint8_t byte : block) hash = Mix(hash, byte);
+    hash.Word(uint32_t(block.size())).Bytes(block.data(), block.size());
   }
   size_t used = std::min(size_t(std::max(led.eventLength, 0)), led.eventBuffer.size());
-  for (size_t i = 0; i < used; ++i) hash = Mix(hash, led.eventBuffer[i]);
-  return hash;
+  return hash.Bytes(led.eventBuffer.data(), used).Digest();
 }
 
 // A sound is equal to another with the same bytes.
 uint64_t SoundFingerprint(const SoundData& sound) {
-  uint64_t hash = 0xCBF29CE484222325ull;
   const uint8_t* data = sound.Data();
   int32_t size = data == nullptr ? 0 : sound.size();
-  for (int32_t i = 0; i < size; ++i) hash = Mix(hash, data[i]);
-  return hash;
+  return XXH3_64bits(data, size_t(std::max(size, 0)));
 }
 
 // Elements whose equality rule is not mirrored here all get 0 and are told apart
@@ -98,7 +101,7 @@ uint64_t Fingerprint(const DataElement* element) {
 }  // namespace
 
 uint64_t OdaArchive::ContentKey(uint32_t size, uint64_t fingerprint) {
-  return Mix(Mix(fingerprint, size), uint32_t(fingerprint >> 32));
+  return XXH3_64bits_withSeed(&size, sizeof size, fingerprint);
 }
 
 uint64_t OdaArchive::EqualityKey(const DataElement* element) {

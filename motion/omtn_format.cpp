@@ -184,9 +184,11 @@ int32_t MotionData::Load(const char* name, const uint8_t* data, size_t size, boo
   keyframeCapacity = count + 16;
   keyframes.assign(size_t(keyframeCapacity), KeyframeRecord());
   keyframeCount = count;
-  for (int32_t k = 0; k < count; ++k) {
+  // Every record was checked to fit above, so they are taken in one piece.
+  const uint8_t* records = r.Take(size_t(count) * recordSize, "keyframe record");
+  for (int32_t k = 0; k < count; ++k, records += recordSize) {
     int32_t* ints = keyframes[size_t(k)].ints;
-    for (int32_t i = 0; i < kRecordHeaderInts + joints; ++i) ints[i] = r.S32LE("keyframe record");
+    for (int32_t i = 0; i < kRecordHeaderInts + joints; ++i) ints[i] = int32_t(GetU32LE(records + 4 * i));
   }
   return count;
 }

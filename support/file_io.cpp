@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "support/build_options.h"
@@ -20,7 +21,10 @@ int32_t ReadWholeStream(std::unique_ptr<platform::File> file, uint8_t** data, in
   }
   // Blocks are sized in 32-bit counts, the padding included.
   if (length > INT32_MAX - kReadPadding) FatalError("Bad memory request.");
-  uint8_t* block = static_cast<uint8_t*>(AllocZeroed(int32_t(length) + kReadPadding));
+  // The read fills the data; only the padding behind it is cleared.
+  uint8_t* block = static_cast<uint8_t*>(std::malloc(size_t(length) + kReadPadding));
+  if (block == nullptr) FatalOutOfMemory();
+  std::memset(block + length, 0, kReadPadding);
   size_t got = file->Read(block, size_t(length));
   file->Close();
   if (got != size_t(length)) {

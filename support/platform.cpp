@@ -57,10 +57,6 @@ bool Exists(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &info) == 0;
 }
 
-bool IsHostDirectory(const std::string& hostPath) {
-  struct stat info;
-  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 #endif
 
 bool SameLetter(char a, char b) {
@@ -175,11 +171,19 @@ std::string HostPath(const std::string& path) {
   return text;
 }
 #else
-std::string HostPath(const std::string& path) {
+namespace {
+// The host form of the path as written: no drive, "/" for "\\".
+std::string ExactHostPath(const std::string& path) {
   std::string text = path;
   if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])))
     text.erase(0, 2);
   std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+}  // namespace
+
+std::string HostPath(const std::string& path) {
+  std::string text = ExactHostPath(path);
   if (text.empty() || Exists(text)) return text;
 
   std::string result = text[0] == '/' ? "/" : "";
@@ -200,9 +204,26 @@ std::string HostPath(const std::string& path) {
 #endif
 
 File::~File() {
-  if (handle_ != nullptr) fclose(handle_);
+  if (handle_ != nullptr) {
+    fclose(handle_);
+  } else if (descriptor_ >= 0) {
+#ifndef _WIN32
+    close(descriptor_);
+#endif
+  }
 }
 
+bool File::MakeStream() {
+#ifndef _WIN32
+  if (handle_ == nullptr && descriptor_ >= 0) {
+    handle_ = fdopen(descriptor_, "rb");
+    if (handle_ != nullptr) descriptor_ = -1;
+  }
+#endif
+  return handle_ != nullptr;
+}
+
+#ifdef _WIN32
 std::unique_ptr<File> File::OpenRead(const std::string& path) {
   std::string name = LastComponent(path);
   if (!InputCallSucceeds(name)) return nullptr;
@@ -212,6 +233,30 @@ std::unique_ptr<File> File::OpenRead(const std::string& path) {
   if (handle == nullptr) return nullptr;
   return std::unique_ptr<File>(new File(handle, false, std::move(name)));
 }
+#else
+// The exact name is opened first, which is one call where a build reads thousands
+// of files; only a name that is not there is matched ignoring case. The open file
+// tells whether it is a folder and how long it is.
+std::unique_ptr<File> File::OpenRead(const std::string& path) {
+  std::string name = LastComponent(path);
+  if (!InputCallSucceeds(name)) return nullptr;
+  std::string host = ExactHostPath(path);
+  if (host.empty()) return nullptr;
+  int descriptor = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    host = HostPath(path);
+    descriptor = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (descriptor < 0) return nullptr;
+  struct stat info;
+  if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(descriptor);
+    return nullptr;
+  }
+  const int64_t length = S_ISREG(info.st_mode) ? int64_t(info.st_size) : -1;
+  return std::unique_ptr<File>(new File(descriptor, length, std::move(name)));
+}
+#endif
 
 std::unique_ptr<File> File::OpenWrite(const std::string& path) {
   std::string host = HostPath(path);
@@ -277,12 +322,19 @@ int64_t File::Length() {
 bool File::Rewind() { return _fseeki64(handle_, 0, SEEK_SET) == 0; }
 #else
 int64_t File::Length() {
-  if (fseeko(handle_, 0, SEEK_END) != 0) return -1;
+  if (length_ >= 0 && handle_ == nullptr) return length_;
+  if (!MakeStream() || fseeko(handle_, 0, SEEK_END) != 0) return -1;
+  moved_ = true;
   off_t length = ftello(handle_);
   return length < 0 ? -1 : int64_t(length);
 }
 
-bool File::Rewind() { return fseeko(handle_, 0, SEEK_SET) == 0; }
+bool File::Rewind() {
+  if (handle_ != nullptr) return fseeko(handle_, 0, SEEK_SET) == 0;
+  if (moved_ && lseek(descriptor_, 0, SEEK_SET) != 0) return false;
+  moved_ = false;
+  return true;
+}
 #endif
 
 size_t File::Read(void* data, size_t n) {
@@ -290,6 +342,21 @@ size_t File::Read(void* data, size_t n) {
     failed_ = true;
     return 0;
   }
+#ifndef _WIN32
+  if (handle_ == nullptr && descriptor_ >= 0) {
+    // Straight into the caller's block: no stream buffer, no copy.
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t got = read(descriptor_, static_cast<char*>(data) + done, n - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed_ = true;
+      if (got <= 0) break;
+      done += size_t(got);
+    }
+    moved_ = moved_ || done > 0;
+    return done;
+  }
+#endif
   return fread(data, 1, n, handle_);
 }
 
@@ -298,7 +365,7 @@ bool File::ReadLine(char* buffer, int capacity) {
     failed_ = true;
     return false;
   }
-  return fgets(buffer, capacity, handle_) != nullptr;
+  return MakeStream() && fgets(buffer, capacity, handle_) != nullptr;
 }
 
 bool File::ReadFailed() const { return failed_ || (handle_ != nullptr && ferror(handle_) != 0); }
@@ -316,6 +383,13 @@ size_t File::WritePart(const void* data, size_t n) {
 }
 
 bool File::Close() {
+  if (handle_ == nullptr && descriptor_ >= 0) {
+#ifndef _WIN32
+    close(descriptor_);
+#endif
+    descriptor_ = -1;
+    return !failed_;
+  }
   if (handle_ == nullptr) return !failed_;
   bool injectedOk = !writing_ || StorageCallSucceeds();
   bool flushed = fflush(handle_) == 0 && !ferror(handle_) && injectedOk;

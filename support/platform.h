@@ -50,10 +50,18 @@ class File {
  private:
   File(FILE* handle, bool writing, std::string name = "")
       : handle_(handle), writing_(writing), name_(std::move(name)) {}
+  // A file read through its descriptor alone, its length taken when it was opened
+  // (-1 where it has none, as a pipe); a stream is made only for ReadLine.
+  File(int descriptor, int64_t length, std::string name)
+      : handle_(nullptr), writing_(false), name_(std::move(name)), descriptor_(descriptor), length_(length) {}
+  bool MakeStream();
   FILE* handle_;
   bool writing_;
   std::string name_;  // last component of a file opened for reading, for input faults
   bool failed_ = false;
+  int descriptor_ = -1;
+  int64_t length_ = -1;
+  bool moved_ = false;  // read from since opened or rewound
 };
 
 // Creates `files` in the existing `directory` under exactly their names (no

@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
   const std::string extractLog = (work / "extract.log").string();
   struct rusage extractUsage {};
   start = std::chrono::steady_clock::now();
-  if (!Run({tool, "extract", "--refdir", ".", "out", "taken"}, extractLog, extractUsage)) return 1;
+  // A failed extract is reported, and the build's own figures still measured.
+  const bool extracted = Run({tool, "extract", "--refdir", ".", "out", "taken"}, extractLog, extractUsage);
   const double extractSeconds = Seconds(start);
 
   // The floor: read every input whole and write files of the outputs' sizes.
@@ -146,26 +147,32 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   struct rusage reportUsage {};
   start = std::chrono::steady_clock::now();
-  if (!Run({tool, "report", "out", "-o", "report.html"}, (work / "report.log").string(), reportUsage)) return 1;
+  const bool reported = Run({tool, "report", "out", "-o", "report.html"}, (work / "report.log").string(), reportUsage);
   const double reportSeconds = Seconds(start);
-  const double reportBytes = double(fs::file_size(work / "report.html"));
+  const double reportBytes = reported ? double(fs::file_size(work / "report.html")) : 0;
 
   const double mb = 1024.0 * 1024.0;
   const double peak = double(usage.ru_maxrss) * 1024.0;
   const double limit = double(inputBytes + outputBytes) + 64 * mb;
-  const double target = count > 2000 ? 3.0 : 2.0;
+  const double target = 1.10;
   std::printf("actions          %d\n", count);
   std::printf("input            %.1f MB in %zu files\n", double(inputBytes) / mb, inputs.size());
   std::printf("output           %.1f MB in %zu files\n", double(outputBytes) / mb, outputs.size());
   std::printf("build time       %.2f s\n", buildSeconds);
   std::printf("I/O floor        %.2f s (read %.1f MB, wrote %.1f MB)\n", floorSeconds,
               double(read) / mb, double(outputBytes) / mb);
-  std::printf("ratio            %.2f (target at most %.0f)\n", buildSeconds / floorSeconds, target);
-  std::printf("extract time     %.2f s (%.2f of the build time, target at most 1)\n", extractSeconds,
-              extractSeconds / buildSeconds);
+  std::printf("ratio            %.2f (target at most %.2f)\n", buildSeconds / floorSeconds, target);
+  if (extracted)
+    std::printf("extract time     %.2f s (%.2f of the build time, target at most 1)\n", extractSeconds,
+                extractSeconds / buildSeconds);
+  else
+    std::printf("extract time     failed, see %s\n", extractLog.c_str());
   std::printf("peak memory      %.1f MB (target at most %.1f MB)\n", peak / mb, limit / mb);
-  std::printf("report           %.1f MB (%.1f KB per action) in %.2f s, peak memory %.1f MB\n", reportBytes / mb,
-              reportBytes / 1024.0 / count, reportSeconds, double(reportUsage.ru_maxrss) * 1024.0 / mb);
+  if (reported)
+    std::printf("report           %.1f MB (%.1f KB per action) in %.2f s, peak memory %.1f MB\n", reportBytes / mb,
+                reportBytes / 1024.0 / count, reportSeconds, double(reportUsage.ru_maxrss) * 1024.0 / mb);
+  else
+    std::printf("report           failed\n");
   std::printf("load average     ");
   std::fflush(stdout);
   std::ifstream loadavg("/proc/loadavg");
@@ -174,5 +181,5 @@ int main(int argc, char** argv) {
   std::printf("%s\n", load.c_str());
   fs::current_path("/");
   if (std::getenv("VORTANEX_BENCH_KEEP") == nullptr) fs::remove_all(work);
-  return 0;
+  return extracted && reported ? 0 : 1;
 }

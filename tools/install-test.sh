@@ -36,7 +36,9 @@ same_text() { [ "$1" = "$2" ] || { echo "got:      $1"; echo "expected: $2"; ret
 dest=$work/dest
 mkdir -p "$dest/usr/local/bin"
 echo keep >"$dest/usr/local/bin/other"
-make --no-print-directory -s install BUILD="$build" DESTDIR="$dest" >/dev/null
+# make test-install built the programs; the make calls below take them as they are
+# (-o programs) instead of configuring and checking the build again each time.
+make --no-print-directory -s -o programs install BUILD="$build" DESTDIR="$dest" >/dev/null
 check "make install puts both programs and both manual pages under PREFIX" same_text \
   "$(files_under "$dest")" "./usr/local/bin/other ./usr/local/bin/vortanex ./usr/local/bin/vortanex-tool \
 ./usr/local/share/man/man1/vortanex-tool.1 ./usr/local/share/man/man1/vortanex.1 "
@@ -46,7 +48,7 @@ make --no-print-directory -s uninstall DESTDIR="$dest" >/dev/null
 check "make uninstall removes what was installed and nothing else" same_text \
   "$(files_under "$dest")" "./usr/local/bin/other "
 
-package=$(make --no-print-directory -s deb BUILD="$build" | tail -n 1)
+package=$(make --no-print-directory -s -o programs deb BUILD="$build" | tail -n 1)
 root=$work/root
 check "the package unpacks" dpkg -x "$package" "$root"
 check "the package holds the programs and the compressed manual pages under /usr" same_text \

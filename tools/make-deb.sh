@@ -11,7 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # dpkg-shlibdeps looks for a source package around the files it examines.
 root=$work/debian/vortanex
-make --no-print-directory -s install BUILD="$build" DESTDIR="$root" PREFIX=/usr >/dev/null
+# make deb built the programs already.
+make --no-print-directory -s -o programs install BUILD="$build" DESTDIR="$root" PREFIX=/usr >/dev/null
 gzip -9n "$root"/usr/share/man/man1/*.1
 
 # The libraries the programs link (the C and C++ runtimes and zlib) become the

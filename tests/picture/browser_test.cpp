@@ -1,6 +1,6 @@
 // Pictures and reports as a user sees them, in headless Chromium: the colours
 // of curves and LED rows where the data puts them, and the text of the demo's
-// reports. One browser start per check.
+// reports. One browser for all of them (tests/support/browser.h).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -205,6 +205,34 @@ TEST(Browser, ReportShowsASharedPictureByReference) {
   }
   EXPECT_TRUE(NearColour(0xCC0000, pixels.At(int(area.X(1200)), int(area.top + 4)), 40))
       << std::hex << pixels.At(int(area.X(1200)), int(area.top + 4));
+}
+
+// Pages with script of their own (a preview that reads its fragment) are captured
+// after the script has run, and a new fragment of the page that is open is a new
+// load, not the old picture.
+TEST(Browser, PageScriptRunsWithItsFragmentBeforeTheCapture) {
+  TempDir dir;
+  WriteHostFile(dir.File("page.html"),
+                "<!DOCTYPE html><html><body style=\"margin:0\"><p id=\"t\"></p><script>\n"
+                "addEventListener('load', () => requestAnimationFrame(() => {\n"
+                "  const t = location.hash.slice(3);\n"
+                "  document.getElementById('t').textContent = 'at ' + t;\n"
+                "  document.body.style.background = t === '1250' ? '#ff0000' : '#0000ff';\n"
+                "}));\n</script></body></html>");
+  const struct {
+    const char* fragment;
+    uint32_t colour;
+  } kLoads[] = {{"#t=1250", 0xFF0000}, {"#t=20", 0x0000FF}, {"#t=1250", 0xFF0000}};
+  for (const auto& load : kLoads) {
+    SCOPED_TRACE(load.fragment);
+    Pixels pixels;
+    std::string log;
+    ASSERT_TRUE(testing_support::Screenshot(dir.File("page.html") + load.fragment, 200, 100, pixels, log)) << log;
+    EXPECT_TRUE(NearColour(load.colour, pixels.At(150, 80), 8)) << std::hex << pixels.At(150, 80);
+    std::string dom;
+    ASSERT_TRUE(testing_support::RenderedText(dir.File("page.html") + load.fragment, dom, log)) << log;
+    EXPECT_NE(std::string::npos, dom.find(std::string(">at ") + (load.fragment + 3) + "</p>")) << dom;
+  }
 }
 
 }  // namespace

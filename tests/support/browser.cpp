@@ -4,6 +4,20 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <map>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+#endif
 
 #include "support/bytes.h"
 #include "tests/support/test_helpers.h"
@@ -92,38 +106,260 @@ std::string XmlProblems(const std::vector<std::string>& files) {
   return code == 0 ? output : "python3 failed: " + output;
 }
 
+#ifdef _WIN32
+// Chromium is a program of the host; the Windows test program leaves the browser checks out.
+bool Screenshot(const std::string&, int, int, Pixels&, std::string& log) {
+  log = "no browser under Windows";
+  return false;
+}
+
+bool RenderedText(const std::string&, std::string&, std::string& log) {
+  log = "no browser under Windows";
+  return false;
+}
+#else
 namespace {
 
-// Runs the browser on `file` with `arguments`; its standard output goes to `output`.
-int RunBrowser(const std::string& arguments, const std::string& file, std::string& output) {
-  TempDir profile;
-  const std::string command =
-      "chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
-      "--disable-component-update --disable-sync --hide-scrollbars --force-device-scale-factor=1 "
-      "$( [ \"$(id -u)\" = 0 ] && echo --no-sandbox ) --user-data-dir='" +
-      profile.Path() + "' " + arguments + " 'file://" + file + "' 2>" + profile.Path() + "/log";
-  const int code = RunCommand(command, output);
-  if (code != 0) output += ReadHostFile(profile.Path() + "/log");
-  return code;
+using Json = nlohmann::json;
+
+std::string DecodeBase64(const std::string& text) {
+  std::string bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    int value = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '+'             ? 62
+                : c == '/'             ? 63
+                                       : -1;
+    if (value < 0) continue;
+    bits = bits << 6 | uint32_t(value);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      bytes.push_back(char((bits >> count) & 0xFF));
+    }
+  }
+  return bytes;
 }
+
+// One headless Chromium for the whole test process, driven through the DevTools
+// protocol on a pipe: starting a browser costs far more than any check, so every
+// page is loaded into the same tab. The browser has a fresh empty profile and no
+// network; it is closed when the process ends.
+class BrowserSession {
+ public:
+  static BrowserSession& Get() {
+    static BrowserSession session;
+    return session;
+  }
+  BrowserSession(const BrowserSession&) = delete;
+  BrowserSession& operator=(const BrowserSession&) = delete;
+
+  // Loads `url` in a viewport of the given size and lets the page's own script
+  // run; false with the reason in `log`.
+  bool Load(const std::string& url, int width, int height, std::string& log) {
+    if (!Ready(log)) return false;
+    Json result;
+    if (!Call("Emulation.setDeviceMetricsOverride",
+              {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}, result, log))
+      return false;
+    // Through an empty page, so that a page differing from the open one only in
+    // its fragment is loaded anew too, and nothing of the last page is captured.
+    for (const std::string& next : {std::string("about:blank"), url}) {
+      loaded_ = false;
+      if (!Call("Page.navigate", {{"url", next}}, result, log)) return false;
+      if (result.contains("errorText")) {
+        log = "loading " + next + ": " + result["errorText"].get<std::string>();
+        return false;
+      }
+      while (!loaded_) {
+        if (!Receive(log)) return false;
+      }
+    }
+    // Two frames: what the page's script does on load and its first frame is drawn.
+    return Call("Runtime.evaluate",
+                {{"expression", "document.fonts.ready.then(() => new Promise(done => "
+                                "requestAnimationFrame(() => requestAnimationFrame(done))))"},
+                 {"awaitPromise", true}},
+                result, log);
+  }
+
+  bool Capture(std::string& png, std::string& log) {
+    Json result;
+    if (!Call("Page.captureScreenshot", {{"format", "png"}}, result, log)) return false;
+    png = DecodeBase64(result.value("data", ""));
+    return true;
+  }
+
+  bool PageMarkup(std::string& markup, std::string& log) {
+    Json result;
+    if (!Call("Runtime.evaluate", {{"expression", "document.documentElement.outerHTML"}, {"returnByValue", true}},
+              result, log))
+      return false;
+    markup = result["result"].value("value", "");
+    return true;
+  }
+
+ private:
+  BrowserSession() = default;
+
+  ~BrowserSession() {
+    if (pid_ <= 0) return;
+    if (failure_.empty()) Send("Browser.close", Json::object(), false);
+    close(toBrowser_);
+    close(fromBrowser_);
+    // The browser ends when its pipe closes; a hung one is not waited for long.
+    for (int i = 0; i < 50; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+      usleep(20000);
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  bool Ready(std::string& log) {
+    if (pid_ == 0 && !Start(log)) failure_ = log.empty() ? "the browser did not start" : log;
+    if (!failure_.empty()) {
+      log = failure_;
+      return false;
+    }
+    return true;
+  }
+
+  bool Start(std::string& log) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return false;
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
+    // The browser reads commands on descriptor 3 and answers on 4.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 3);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 4);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string logFile = profile_.File("browser.log");
+    posix_spawn_file_actions_addopen(&actions, 2, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {"chromium", "--headless", "--remote-debugging-pipe", "--disable-gpu",
+                                     "--disable-quic", "--no-first-run", "--disable-background-networking",
+                                     "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+                                     "--force-device-scale-factor=1", "--user-data-dir=" + profile_.Path(),
+                                     "about:blank"};
+    if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int started = posix_spawnp(&pid_, "chromium", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    toBrowser_ = in[1];
+    fromBrowser_ = out[0];
+    signal(SIGPIPE, SIG_IGN);
+    if (started != 0) {
+      pid_ = -1;
+      log = "chromium: not found (tools/ensure-deps.sh test installs the browser)";
+      return false;
+    }
+    Json result;
+    if (!Call("Target.createTarget", {{"url", "about:blank"}}, result, log)) return false;
+    const std::string target = result.value("targetId", "");
+    if (!Call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, result, log)) return false;
+    session_ = result.value("sessionId", "");
+    return Call("Page.enable", Json::object(), result, log);
+  }
+
+  bool Send(const std::string& method, const Json& params, bool inSession) {
+    Json message = {{"id", ++lastId_}, {"method", method}, {"params", params}};
+    if (inSession && !session_.empty()) message["sessionId"] = session_;
+    std::string text = message.dump();
+    text.push_back('\0');
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t n = write(toBrowser_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+
+  // Sends one command and waits for its answer, taking in the events on the way.
+  bool Call(const std::string& method, const Json& params, Json& result, std::string& log) {
+    if (!Send(method, params, method.rfind("Target.", 0) != 0 && method != "Browser.close"))
+      return Fail(method + ": the browser is gone", log);
+    const int64_t id = lastId_;
+    while (answers_.count(id) == 0) {
+      if (!Receive(log)) return false;
+    }
+    Json answer = std::move(answers_[id]);
+    answers_.erase(id);
+    if (answer.contains("error")) {
+      log = method + ": " + answer["error"].dump();
+      return false;
+    }
+    result = answer.value("result", Json::object());
+    return true;
+  }
+
+  // Reads one message; a browser silent for 60 s or gone counts as failed.
+  bool Receive(std::string& log) {
+    for (;;) {
+      const size_t end = buffer_.find('\0');
+      if (end != std::string::npos) {
+        Json message = Json::parse(buffer_.substr(0, end), nullptr, false);
+        buffer_.erase(0, end + 1);
+        if (message.is_discarded()) continue;
+        if (message.contains("id") && message["id"].is_number_integer()) {
+          const int64_t id = message["id"].get<int64_t>();
+          answers_[id] = std::move(message);
+        } else if (message.value("method", "") == "Page.loadEventFired") {
+          loaded_ = true;
+        }
+        return true;
+      }
+      pollfd wait = {fromBrowser_, POLLIN, 0};
+      const int ready = poll(&wait, 1, 60000);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return Fail("the browser did not answer within 60 s", log);
+      char chunk[65536];
+      const ssize_t n = read(fromBrowser_, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Fail("the browser ended", log);
+      buffer_.append(chunk, size_t(n));
+    }
+  }
+
+  bool Fail(const std::string& what, std::string& log) {
+    failure_ = what + "\n" + ReadHostFile(profile_.File("browser.log"));
+    log = failure_;
+    return false;
+  }
+
+  TempDir profile_;
+  pid_t pid_ = 0;
+  int toBrowser_ = -1, fromBrowser_ = -1;
+  int64_t lastId_ = 0;
+  std::string session_;
+  std::string buffer_;
+  std::map<int64_t, Json> answers_;
+  bool loaded_ = false;
+  std::string failure_;  // once the browser failed, every later call gives this
+};
 
 }  // namespace
 
 bool Screenshot(const std::string& file, int width, int height, Pixels& pixels, std::string& log) {
-  TempDir dir;
-  const std::string png = dir.File("shot.png");
-  const int code = RunBrowser("--window-size=" + std::to_string(width) + "," + std::to_string(height) +
-                                  " --screenshot=" + png, file, log);
-  pixels = DecodePng(ReadHostFile(png));
-  if (code != 0 && log.find("chromium: not found") != std::string::npos)
-    log += "\n(tools/ensure-deps.sh installs the browser)";
-  return code == 0 && !pixels.Empty();
+  BrowserSession& browser = BrowserSession::Get();
+  std::string png;
+  if (!browser.Load("file://" + file, width, height, log) || !browser.Capture(png, log)) return false;
+  pixels = DecodePng(png);
+  if (pixels.Empty()) log = "the screenshot is no PNG this decoder reads";
+  return !pixels.Empty();
 }
 
 bool RenderedText(const std::string& file, std::string& dom, std::string& log) {
-  const int code = RunBrowser("--dump-dom", file, dom);
-  if (code != 0) log = dom;
-  return code == 0 && !dom.empty();
+  BrowserSession& browser = BrowserSession::Get();
+  return browser.Load("file://" + file, 800, 600, log) && browser.PageMarkup(dom, log) && !dom.empty();
 }
+#endif
 
 }  // namespace testing_support

@@ -26,8 +26,10 @@ bool NearColour(uint32_t a, uint32_t b, int tolerance = 24);
 // "" when every file parses as XML, else the parser's complaints.
 std::string XmlProblems(const std::vector<std::string>& files);
 
-// The browser run with a fresh empty profile and no network. Each returns false
-// with the browser's output in `log` when it fails.
+// One headless browser for the whole test process, with a fresh empty profile and
+// no network. `file` is a host path and may carry a fragment ("page.html#t=1250");
+// the page's own script runs, and its first frames are drawn, before the capture.
+// Each returns false with the reason and the browser's output in `log` when it fails.
 bool Screenshot(const std::string& file, int width, int height, Pixels& pixels, std::string& log);
 bool RenderedText(const std::string& file, std::string& dom, std::string& log);
 

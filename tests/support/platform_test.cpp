@@ -82,6 +82,43 @@ TEST(Platform, NamesResolveIgnoringCase) {
 }
 #endif
 
+// Reading opens the exact name first and matches ignoring case only without it, so
+// the file read must always be the one HostPath names, and its bytes whole however
+// the reads and rewinds are mixed.
+TEST(Platform, OpenedFileIsTheOneHostPathNames) {
+  TempDir dir;
+  MakeHostDir(dir.File("Folder"));
+  for (const char* name : {"Folder/b.txt", "Folder/B.TXT", "Folder/c.TXT", "Folder/C.txt", "Folder/d.txt"})
+    WriteHostFile(dir.File(name), std::string(name) + "\nsecond line\n");
+  const std::string base = dir.Backslashed();
+  for (const char* asked : {"\\Folder\\b.txt", "\\FOLDER\\B.TXT", "\\folder\\b.Txt", "\\Folder\\c.txt",
+                            "\\Folder\\D.TXT", "\\folder\\e.txt", "\\Folder"}) {
+    SCOPED_TRACE(asked);
+    const std::string host = platform::HostPath(base + asked);
+    auto in = platform::File::OpenRead(base + asked);
+    if (!testing_support::HostFileExists(host) || platform::IsDirectory(base + asked)) {
+      EXPECT_FALSE(in);
+      continue;
+    }
+    ASSERT_TRUE(in);
+    const std::string expected = testing_support::ReadHostFile(host);
+    EXPECT_EQ(int64_t(expected.size()), in->Length());
+    char buffer[64] = {};
+    EXPECT_EQ(4u, in->Read(buffer, 4));
+    EXPECT_TRUE(in->Rewind());
+    EXPECT_EQ(expected.size(), in->Read(buffer, sizeof buffer));
+    EXPECT_EQ(expected, std::string(buffer, expected.size()));
+    EXPECT_TRUE(in->Rewind());
+    ASSERT_TRUE(in->ReadLine(buffer, sizeof buffer));
+    EXPECT_EQ(expected.substr(0, expected.find('\n') + 1), buffer);
+    EXPECT_TRUE(in->ReadLine(buffer, sizeof buffer));
+    EXPECT_EQ("second line\n", std::string(buffer));
+    EXPECT_FALSE(in->ReadLine(buffer, sizeof buffer));
+    EXPECT_FALSE(in->ReadFailed());
+    EXPECT_TRUE(in->Close());
+  }
+}
+
 TEST(Platform, FilesReadWriteRenameDelete) {
   TempDir dir;
   const std::string path = dir.Backslashed() + "\\data.bin";
