@@ -59,6 +59,11 @@ const ToolCommand kCommands[] = {
      "writes one HTML page showing a build: totals, every action with its index\n"
      "      entries and records, and its pictures",
      RunReportCommand},
+    {"preview", "FILE [--model MODEL] [--refdir DIR] [-o preview.html] | BUILD_DIR ACTION_NAME ...",
+     "writes one HTML page playing an action on a schematic figure of the model:\n"
+     "      its pose over time, LEDs and sound; FILE is a script, action record,\n"
+     "      motion, LED or sound file; an action made for another model is converted",
+     RunPreviewCommand},
 };
 
 bool IsHelpArgument(const char* argument) {
