@@ -55,9 +55,10 @@ const ToolCommand kCommands[] = {
      "draws a motion, LED or sound file as an SVG picture (default: FILE.svg beside\n"
      "      it; -o - writes to standard output)",
      RunPlotCommand},
-    {"report", "[--refdir DIR] BUILD_DIR [-o report.html]",
+    {"report", "[--refdir DIR] [--previews] BUILD_DIR [-o report.html]",
      "writes one HTML page showing a build: totals, every action with its index\n"
-     "      entries and records, and its pictures",
+     "      entries and records, and its pictures; --previews also writes a preview\n"
+     "      page per action into REPORT-previews beside it, linked from its action",
      RunReportCommand},
     {"preview", "FILE [--model MODEL] [--refdir DIR] [-o preview.html] | BUILD_DIR ACTION_NAME ...",
      "writes one HTML page playing an action on a schematic figure of the model:\n"

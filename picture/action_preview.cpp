@@ -171,11 +171,12 @@ const BuiltActions::Listed* BuiltActions::Find(const char* name) const {
   return nullptr;
 }
 
-void BuiltActions::Load(const Listed& listed, OwnedAction& action) const {
+std::vector<std::string> BuiltActions::Load(const Listed& listed, OwnedAction& action) const {
   action.Clear();
   action.name = listed.name;
+  std::vector<std::string> missing;
   const MwcChunk* chunk = index_->GetChunk(listed.mwcid);
-  if (chunk == nullptr) return;
+  if (chunk == nullptr) return {"The action is not in the index."};
   std::vector<std::string> loaded[3];
   for (const auto& entry : chunk->entries) {
     const int kind = IsMotionChunk(entry->chunkType) ? 0 : IsLedChunk(entry->chunkType) ? 1
@@ -193,13 +194,13 @@ void BuiltActions::Load(const Listed& listed, OwnedAction& action) const {
       const std::string member = Formatted("%d\\%s", model_, kArchiveFiles[kind]);
       if (ReadReferenceRecord(member.c_str(), entry->name, &data, &size) < 0) data = nullptr;
     }
+    loaded[kind].push_back(entry->name);
     if (data == nullptr) {
-      ShowWarning("Record '%s' of action '%s' is in %s.", entry->name, listed.name.c_str(),
-                  withPackage_ ? "neither the build nor the reference package"
-                               : "the robot, not this build (--refdir names a reference package)");
+      missing.push_back(Formatted("Record '%s' of %s is in %s.", entry->name, kArchiveFiles[kind],
+                                  withPackage_ ? "neither the build nor the reference package"
+                                               : "the robot, not this build (--refdir names a reference package)"));
       continue;
     }
-    loaded[kind].push_back(entry->name);
     const std::string name = Formatted("%s %s", kArchiveFiles[kind], entry->name);
     DataElement* element = nullptr;
     if (kind == 0) {
@@ -219,6 +220,7 @@ void BuiltActions::Load(const Listed& listed, OwnedAction& action) const {
     element->repeatCount = entry->repeatCount;
     element->start = entry->start;
   }
+  return missing;
 }
 
 std::string PreviewPageName(size_t position) { return Formatted("action-%04zu.html", position + 1); }
@@ -229,8 +231,10 @@ int32_t WriteBuildPreviews(const BuiltActions& build, const std::string& folder)
   int32_t written = 0;
   for (size_t i = 0; i < build.actions().size(); ++i) {
     OwnedAction action;
-    build.Load(build.actions()[i], action);
-    const std::string html = RenderPreviewHtml(BuildActionPreview(action, build.model(), folder));
+    const std::vector<std::string> missing = build.Load(build.actions()[i], action);
+    ActionPreview preview = BuildActionPreview(action, build.model(), "the build in " + build.folder());
+    preview.notes = missing;
+    const std::string html = RenderPreviewHtml(preview);
     WritePage(html, InFolder(folder, PreviewPageName(i).c_str()).c_str());
     ++written;
   }
@@ -243,19 +247,20 @@ int WriteActionPreview(const PreviewRequest& request) {
   OwnedAction action;
   int32_t madeFor = 0;
   std::string source = request.file;
-  std::unique_ptr<BuiltActions> build;
+  std::vector<std::string> notes;
   const bool folder = platform::IsDirectory(platform::HostPath(request.file));
   if (folder != !request.actionName.empty())
     FatalError(folder ? "'%s' is a folder: name the action of the build in it to preview."
                       : "'%s' is not a build folder; an action name goes with a build folder.",
                request.file.c_str());
   if (folder) {
-    build = std::make_unique<BuiltActions>(request.file.c_str(), request.refDir.c_str());
-    const BuiltActions::Listed* listed = build->Find(request.actionName.c_str());
+    const BuiltActions build(request.file.c_str(), request.refDir.c_str());
+    const BuiltActions::Listed* listed = build.Find(request.actionName.c_str());
     if (listed == nullptr)
       FatalError("No action '%s' in the build in '%s'.", request.actionName.c_str(), request.file.c_str());
-    build->Load(*listed, action);
-    madeFor = build->model();
+    notes = build.Load(*listed, action);
+    for (const std::string& note : notes) ShowWarning("%s", note.c_str());
+    madeFor = build.model();
     source = "the build in " + request.file;
   } else {
     FileBlock file;
@@ -282,7 +287,9 @@ int WriteActionPreview(const PreviewRequest& request) {
     ConvertActionElements(action.name.c_str(), std::to_string(madeFor).c_str(), action.motions, action.sounds,
                           action.leds);
   }
-  const std::string html = RenderPreviewHtml(BuildActionPreview(action, target, source));
+  ActionPreview preview = BuildActionPreview(action, target, source);
+  preview.notes = notes;
+  const std::string html = RenderPreviewHtml(preview);
   WritePage(html, request.outPath.c_str());
   printf("Wrote the preview of '%s' for the ERS-%d to '%s' (%zu bytes).\n", action.name.c_str(), target,
          request.outPath.c_str(), html.size());

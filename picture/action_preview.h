@@ -25,11 +25,12 @@ class BuiltActions {
     int32_t mwcid;
   };
   int32_t model() const { return model_; }
+  const std::string& folder() const { return folder_; }
   const std::vector<Listed>& actions() const { return actions_; }
   // Fills `action` with the elements the index plays for `mwcid`, each with its
   // entry's repeat count and start; records neither the build nor the reference
-  // package holds are left out.
-  void Load(const Listed& listed, OwnedAction& action) const;
+  // package holds are left out, and named in the answer.
+  std::vector<std::string> Load(const Listed& listed, OwnedAction& action) const;
   // The action named `name` (one of an entry's names), or null.
   const Listed* Find(const char* name) const;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "index/mwc_file.h"
 #include "led/led_data.h"
 #include "motion/motion_data.h"
+#include "picture/action_preview.h"
 #include "picture/plot_style.h"
 #include "picture/svg_writer.h"
 #include "refpkg/ref_package.h"
@@ -306,6 +308,10 @@ std::string RenderReportHtml(const BuildReport& report) {
       pictures += opening + "<g id=\"" + id + "\">" + svg.substr(opening.size(), closing - opening.size()) +
                   "</g></svg>\n";
     }
+    if (!report.previews.empty()) {
+      const std::string page = report.previews + "/" + PreviewPageName(size_t(&action - report.actions.data()));
+      html += "<p><a href=\"" + EscapeMarkup(page) + "\">preview</a></p>";
+    }
     if (!pictures.empty()) html += "<details><summary>pictures</summary>\n" + pictures + "</details>";
     html += "</td></tr>\n";
   }
@@ -313,8 +319,17 @@ std::string RenderReportHtml(const BuildReport& report) {
   return html;
 }
 
-int WriteBuildReport(const char* folder, const char* refDir, const char* outPath) {
-  const BuildReport report = GatherBuildReport(folder, refDir);
+int WriteBuildReport(const char* folder, const char* refDir, const char* outPath, bool previews) {
+  BuildReport report = GatherBuildReport(folder, refDir);
+  if (previews) {
+    const std::string name = FileNamePart(outPath);
+    const std::string stem = name.substr(0, name.rfind('.')) + "-previews";
+    const std::string beside = std::string(outPath, strlen(outPath) - name.size()) + stem;
+    const BuiltActions build(folder, refDir);
+    const int32_t pages = WriteBuildPreviews(build, beside);
+    printf("Wrote %d preview pages into '%s'.\n", pages, beside.c_str());
+    report.previews = stem;
+  }
   const std::string html = RenderReportHtml(report);
   BuildOptions.noBackup = true;
   std::unique_ptr<OutputFile> file = CreateOutputFile(outPath, "wb");

@@ -56,6 +56,7 @@ struct BuildReport {
   std::vector<ReportArchive> archives;
   int32_t chunks = 0;
   int32_t entries = 0;
+  std::string previews;  // the folder of preview pages, as the report links it; empty: none
 };
 
 // Reads the build in `folder` (its ERS-<model>.MWC, action lists and archives)
@@ -65,5 +66,7 @@ BuildReport GatherBuildReport(const char* folder, const char* refDir);
 
 std::string RenderReportHtml(const BuildReport& report);
 
-// Gathers, renders and writes the page to `outPath`; says where it went.
-int WriteBuildReport(const char* folder, const char* refDir, const char* outPath);
+// Gathers, renders and writes the page to `outPath`; says where it went. With
+// `previews`, also one preview page per action into a folder beside the report,
+// named after it ("report.html": "report-previews"), each linked from its action.
+int WriteBuildReport(const char* folder, const char* refDir, const char* outPath, bool previews = false);

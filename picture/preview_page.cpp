@@ -566,6 +566,7 @@ std::string RenderPreviewHtml(const ActionPreview& preview) {
           "step=\"1\" value=\"0\" style=\"width:420px;vertical-align:middle\"> <select id=\"speed\">"
           "<option value=\"0.25\">&frac14;&times;</option><option value=\"0.5\">&frac12;&times;</option>"
           "<option value=\"1\" selected>1&times;</option></select> <span id=\"readout\"></span></p>\n";
+  for (const std::string& note : preview.notes) html += "<p class=\"out\">" + EscapeMarkup(note) + "</p>\n";
   html += "<p id=\"flags\" class=\"out\"></p><p id=\"unplaced\"></p><p id=\"sound\" class=\"note\"></p>\n";
   html += "<table><thead><tr><th>Joint</th><th>Degrees</th><th>Range</th></tr></thead><tbody id=\"angles\">"
           "</tbody></table></div>\n";

@@ -45,6 +45,7 @@ struct ActionPreview {
   std::vector<PreviewLedTrack> leds;
   std::vector<PreviewSound> sounds;
   double lengthMs = 0;  // the latest end of any element, repeats and starts counted
+  std::vector<std::string> notes;  // what could not be shown, and why
 };
 
 // The action's elements as the preview plays them, on the figure of `model`.
