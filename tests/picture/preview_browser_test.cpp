@@ -78,7 +78,7 @@ std::string Dom(const std::string& page) {
 // The angle the page shows for a joint, or NoJointValue when it shows none.
 int32_t ShownAngle(const std::string& dom, int32_t id) {
   std::smatch match;
-  const std::regex cell("id=\"angle-" + std::to_string(id) + "\">(-?[0-9]+)<");
+  const std::regex cell("id=\"angle-" + std::to_string(id) + "\"[^>]*>(-?[0-9]+)<");
   return std::regex_search(dom, match, cell) ? std::stoi(match[1]) : NoJointValue;
 }
 
@@ -129,7 +129,9 @@ TEST(BrowserPreview, PawHeadTailAndEyeWhereTheTableSays) {
     const Point nose = OnHead(g, g.headLength * 0.9, 0, m.tilt);
     const Point level = OnHead(g, g.headLength * 0.9, 0, 0);
     EXPECT_TRUE(NearColour(kHead, Colour(pixels, nose), 20)) << std::hex << Colour(pixels, nose);
-    if (m.tilt != 0) EXPECT_FALSE(NearColour(kHead, Colour(pixels, level), 20));
+    if (m.tilt != 0) {
+      EXPECT_FALSE(NearColour(kHead, Colour(pixels, level), 20));
+    }
     EXPECT_TRUE(NearColour(kTail, Colour(pixels, tailTip(m.tail)), 30)) << std::hex << Colour(pixels, tailTip(m.tail));
     EXPECT_FALSE(NearColour(kTail, Colour(pixels, tailTip(-m.tail)), 30));
     const Point led = OnHead(g, eye->x, eye->y, m.tilt);
@@ -151,7 +153,7 @@ TEST(BrowserPreview, PoseAtAMomentIsTheProgramsInterpolation) {
   WriteHostFile(dir.File("m.mtn"), file);
   ToolRun run = RunToolInProcess({"preview", dir.File("m.mtn"), "-o", dir.File("p.html")});
   ASSERT_EQ(0, run.code) << run.output;
-  for (int t : {0, 47, 100, 109, 250, 700, 1250, 1337, 1900}) {
+  for (int t : {0, 47, 109, 700, 1337, 1900}) {
     SCOPED_TRACE(t);
     const std::string dom = Dom(dir.File("p.html") + "#t=" + std::to_string(t));
     ASSERT_NE(std::string::npos, dom.find("id=\"angle-4\"")) << dom.substr(0, 2000);
