@@ -27,9 +27,11 @@ const ToolCommand kCommands[] = {
     {"dump", "FILE",
      "shows the content of any file a build reads or writes: archive, index, list,\n"
      "      motion, LED pattern, action record or script, album, WAV or MIDI sound;\n"
-     "      with MOTION.ODA, LED.ODA or AUDIO.ODA beside an index, ENTRY MS is each\n"
-     "      record's length times its repeat count and ACTION MS the longest of the\n"
-     "      action's (starts not added; a motion frame is 15.625 ms; - where unknown)",
+     "      with MOTION.ODA, LED.ODA or AUDIO.ODA beside an index, ENTRY MS is when\n"
+     "      each entry ends (its start plus its record's length times its repeat\n"
+     "      count) and ACTION MS the latest of the action's (a motion frame is\n"
+     "      15.625 ms; a start unit is taken as half a frame, no rule giving one;\n"
+     "      - where unknown)",
      RunDump},
     {"cat", "PACKAGE MEMBER | ARCHIVE RECORD",
      "writes one member of a reference package, or one record of an ODA archive,\n"

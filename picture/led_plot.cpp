@@ -9,11 +9,11 @@
 #include <cstring>
 #include <map>
 
+#include "index/timing.h"
 #include "led/led_data.h"
 #include "led/led_tables.h"
 #include "led/led_timeline.h"
 #include "picture/plot_style.h"
-#include "support/bytes.h"
 
 namespace {
 
@@ -24,9 +24,6 @@ constexpr int kBottom = kPlotMarginBottom;
 constexpr int kRight = kPlotMarginRight;
 constexpr uint8_t kMetaEvent = 0xFF;
 constexpr uint8_t kMetaText = 0x01;
-constexpr uint8_t kMetaTempo = 0x51;
-constexpr int32_t kDefaultTempo = 500000;  // microseconds per quarter note
-constexpr int32_t kDefaultDivision = 120;  // ticks per quarter note
 
 // A header event's meta type and data, or false for another kind of event.
 bool MetaEventData(const std::vector<uint8_t>& event, uint8_t& type, std::string& data) {
@@ -155,19 +152,10 @@ LedTimeline BuildLedTimeline(LedData& led, const std::string& source) {
   LedTimeline timeline;
   timeline.source = source;
   timeline.model = LedPatternModel(led);
-  int32_t tempo = kDefaultTempo;
-  for (int32_t i = 0; i < led.headerEventCount; ++i) {
-    uint8_t type = 0;
-    std::string data;
-    if (MetaEventData(led.headerEvents[size_t(i)], type, data) && type == kMetaTempo && data.size() == 3) {
-      tempo = uint8_t(data[0]) << 16 | uint8_t(data[1]) << 8 | uint8_t(data[2]);
-      break;
-    }
-  }
-  int32_t division = GetU16BE(led.fileHeader.data() + 12);
-  // Time code divisions (top bit set) and zero say nothing usable about ticks.
-  if (division == 0 || division & 0x8000) division = kDefaultDivision;
-  timeline.tickMilliseconds = tempo / 1000.0 / division;
+  timeline.tickMilliseconds = LedTickMs(led);
+  // Time code divisions and zero say nothing usable about ticks: drawn at the
+  // timing of the patterns the system makes.
+  if (timeline.tickMilliseconds < 0) timeline.tickMilliseconds = kLedMicrosecondsPerQuarter / 1000.0 / kLedTicksPerQuarter;
 
   const std::vector<LedEvent> events = ListLedEvents(led);
   timeline.endTick = led.EndTick();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "index/timing.h"
 #include "motion/joint_tables.h"
 #include "motion/motion_convert.h"
 #include "motion/motion_data.h"
@@ -37,7 +38,7 @@ std::string JointLabel(int32_t id) {
 }
 
 std::string FrameText(int32_t frame) {
-  return Formatted("frame %d (%s)", frame, Milliseconds(frame * kFrameMilliseconds).c_str());
+  return Formatted("frame %d (%s)", frame, Milliseconds(FramesMs(frame)).c_str());
 }
 
 constexpr int kSketchHeight = 160;
@@ -118,7 +119,7 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
   for (double t : yTicks) yLabels.push_back(Formatted("%d\xB0", int(t)));
   svg.Axes(area, xTicks, xLabels, yTicks, yLabels);
   const double bottom = area.top + area.height;
-  for (double t : xTicks) svg.Text(area.X(t), bottom + 30, Milliseconds(t * kFrameMilliseconds), 10, "middle", "#666");
+  for (double t : xTicks) svg.Text(area.X(t), bottom + 30, Milliseconds(FramesMs(t)), 10, "middle", "#666");
   svg.Text(area.left + width, bottom + 48, "frames (ms)", 11, "end", "#444");
 
   const size_t count = plot.frames.size();
@@ -152,8 +153,8 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
     } else {
       hover = Formatted("keyframes %zu to %zu, frames %d to %d (%s to %s)", col.first, col.last,
                          plot.frames[col.first], plot.frames[col.last],
-                         Milliseconds(plot.frames[col.first] * kFrameMilliseconds).c_str(),
-                         Milliseconds(plot.frames[col.last] * kFrameMilliseconds).c_str());
+                         Milliseconds(FramesMs(plot.frames[col.first])).c_str(),
+                         Milliseconds(FramesMs(plot.frames[col.last])).c_str());
     }
     for (const MotionCurve& curve : plot.curves) {
       const auto [low, high] = std::minmax_element(curve.degrees.begin() + long(col.first),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "index/timing.h"
 #include "picture/plot_style.h"
 #include "sound/sound_content.h"
 
@@ -44,10 +45,14 @@ bool BuildSoundPicture(const char* name, const uint8_t* data, size_t size, int w
                         unsigned(wave.sampleFormat), wave.channels, wave.bitsPerSample);
       return false;
     }
+    if (wave.sampleRate == 0) {
+      error = Formatted("File '%s' gives a sample rate of 0 Hz; its samples have no time to be drawn over.", name);
+      return false;
+    }
     picture.sampleRate = wave.sampleRate;
     picture.bitsPerSample = wave.bitsPerSample;
     picture.frameCount = wave.frameCount;
-    picture.durationMs = wave.Milliseconds();
+    picture.durationMs = WaveMs(wave);
     picture.envelope.assign(size_t(wave.channels), {});
     const int64_t columns = std::min<int64_t>(width, wave.frameCount);
     for (int32_t channel = 0; channel < wave.channels; ++channel) {
@@ -72,7 +77,7 @@ bool BuildSoundPicture(const char* name, const uint8_t* data, size_t size, int w
     picture.notes.push_back({note.channel, note.note, note.velocity, midi.TickMilliseconds(note.from),
                              midi.TickMilliseconds(note.to)});
   }
-  picture.durationMs = midi.TickMilliseconds(midi.endTick);
+  picture.durationMs = std::max(MidiMs(midi), 0.0);
   return true;
 }
 
