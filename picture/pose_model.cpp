@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "index/timing.h"
 #include "motion/joint_tables.h"
 #include "motion/motion_data.h"
 
@@ -118,6 +119,6 @@ PoseTrack MakePoseTrack(const MotionData& motion) {
     for (size_t p = 0; p < joints; ++p) track.values.push_back(keyframe.ints[kRecordHeaderInts + p]);
   }
   track.frames = track.positions.empty() ? 0 : track.positions.back() + 1;
-  if (motion.repeatCount > 1 && motion.repeatCount != kNotSet) track.repeat = motion.repeatCount;
+  track.repeat = PlayCount(motion.repeatCount);
   return track;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "element/action_def.h"
+#include "index/timing.h"
 #include "led/led_data.h"
 #include "led/led_tables.h"
 #include "motion/joint_tables.h"
@@ -19,11 +20,6 @@
 #include "support/messages.h"
 
 namespace {
-
-int32_t RepeatOf(int32_t repeatCount) { return repeatCount > 1 && repeatCount != kNotSet ? repeatCount : 1; }
-
-// Where an element starts on the action's clock.
-double StartMs(const DataElement&) { return 0; }
 
 std::string Base64(const uint8_t* data, size_t size) {
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -42,20 +38,20 @@ std::string Base64(const uint8_t* data, size_t size) {
 
 PreviewSound MakeSound(const SoundData& sound, const std::string& name) {
   PreviewSound out;
-  out.startMs = StartMs(sound);
-  out.repeat = RepeatOf(sound.repeatCount);
+  out.startMs = StartMs(sound.start);
+  out.repeat = PlayCount(sound.repeatCount);
   const uint8_t* data = sound.Data();
   const size_t size = size_t(std::max(sound.size(), 0));
   if (data != nullptr && IsWaveImage(data, size)) {
     WaveContent wave;
     out.wave = true;
     if (!ReadWaveContent(name.c_str(), data, size, wave, out.problem)) return out;
-    out.lengthMs = double(wave.LengthMs());
+    out.lengthMs = std::max(WaveMs(wave), 0.0);
     out.dataUrl = "data:audio/wav;base64," + Base64(data, size);
   } else if (data != nullptr && IsMidiImage(data, size)) {
     MidiContent midi;
     if (!ReadMidiContent(name.c_str(), data, size, midi, out.problem)) return out;
-    out.lengthMs = double(midi.LengthMs());
+    out.lengthMs = std::max(MidiMs(midi), 0.0);
     for (const MidiNote& note : midi.notes) {
       out.notes.insert(out.notes.end(), {midi.TickMilliseconds(note.from), midi.TickMilliseconds(note.to),
                                          double(note.note), double(note.velocity)});
@@ -69,9 +65,10 @@ PreviewSound MakeSound(const SoundData& sound, const std::string& name) {
 PreviewLedTrack MakeLedTrack(LedData& led, const std::string& name) {
   const LedTimeline timeline = BuildLedTimeline(led, name);
   PreviewLedTrack track;
-  track.startMs = StartMs(led);
-  track.repeat = RepeatOf(led.repeatCount);
-  track.tickMs = timeline.tickMilliseconds;
+  track.startMs = StartMs(led.start);
+  track.repeat = PlayCount(led.repeatCount);
+  // A pattern in time code has no ticks of known length: it is listed, never lit.
+  track.tickMs = std::max(LedTickMs(led), 0.0);
   track.endTick = timeline.endTick;
   for (const LedRow& row : timeline.rows) {
     PreviewLedRow out{row.identifier, row.name, {}};
@@ -95,8 +92,8 @@ ActionPreview BuildActionPreview(const ActionDef& action, int32_t model, const s
     const MotionData* motion = action.motions.Get(i);
     if (motion == nullptr) continue;
     PoseTrack track = MakePoseTrack(*motion);
-    track.startMs = StartMs(*motion);
-    reach(track.startMs, track.frames * kFrameMilliseconds, track.repeat);
+    track.startMs = StartMs(motion->start);
+    reach(track.startMs, MotionMs(*motion), track.repeat);
     preview.motions.push_back(std::move(track));
   }
   for (int32_t i = 0; i < action.leds.count; ++i) {
@@ -176,7 +173,7 @@ std::string FigureJson(const FigureGeometry& g) {
 
 std::string PreviewJson(const ActionPreview& preview, const FigureGeometry& figure) {
   std::string json = Formatted("{\"model\":%d,\"frameMs\":%s,\"lengthMs\":%s,\"figure\":", preview.model,
-                               JsonNumber(kFrameMilliseconds).c_str(), JsonNumber(preview.lengthMs).c_str());
+                               JsonNumber(kMsPerFrame).c_str(), JsonNumber(preview.lengthMs).c_str());
   json += FigureJson(figure) + ",\"joints\":[";
   const JointInfo* table = JointTableFor(preview.model);
   for (const JointInfo* row = table; row->id != -1; ++row) {
@@ -449,7 +446,10 @@ function playSounds(from, to) {
       return;
     }
     if (!audio || !s.notes.length || s.lengthMs <= 0) return;
-    for (let r = 0; r < s.repeat; ++r) {
+    // Only the repetitions the clock passed through this step.
+    const first = Math.max(0, Math.floor((from - s.startMs) / s.lengthMs));
+    const lastRound = Math.min(s.repeat - 1, Math.floor((to - s.startMs) / s.lengthMs));
+    for (let r = first; r <= lastRound; ++r) {
       for (let n = 0; n < s.notes.length; n += 4) {
         const start = s.startMs + r * s.lengthMs + s.notes[n];
         if (start < from || start >= to) continue;
@@ -562,6 +562,8 @@ std::string RenderPreviewHtml(const ActionPreview& preview) {
           Formatted(". The figure is schematic: proportions of a four-legged robot of the ERS-%d's kind, its "
                     "side on the left, its front on the right; every joint of the model moves by its angle.</p>\n",
                     preview.model);
+  html += "<p class=\"note\">One clock for all: a motion frame lasts " + JsonNumber(kMsPerFrame) +
+          " ms, an LED tick as its pattern's tempo and division say; " + EscapeMarkup(StartUnitNote()) + ".</p>\n";
   html += "<p><button id=\"play\" type=\"button\">Play</button> <input id=\"time\" type=\"range\" min=\"0\" "
           "step=\"1\" value=\"0\" style=\"width:420px;vertical-align:middle\"> <select id=\"speed\">"
           "<option value=\"0.25\">&frac14;&times;</option><option value=\"0.5\">&frac12;&times;</option>"
