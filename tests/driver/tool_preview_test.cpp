@@ -159,3 +159,56 @@ TEST(ToolPreview, ReportWritesAPagePerActionBesideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's commands, run as written from a folder holding the demo's ERS-210
+// build, do what its text says.
+TEST(ToolPreview, ReadmeCommandsDoWhatTheySay) {
+  const std::string readme = ReadHostFile(VORTANEX_SOURCE_DIR "/README.md");
+  const size_t section = readme.find("### Previewing an action");
+  ASSERT_NE(std::string::npos, section);
+  const size_t from = readme.find("```\n", section) + 4;
+  const std::string block = readme.substr(from, readme.find("```", from) - from);
+  TempDir dir;
+  testing_support::MakeHostDir(dir.File("demo-out"));
+  testing_support::MakeHostDir(dir.File("demo-out/210"));
+  std::string output;
+  ASSERT_TRUE(testing_support::BuildExamples(210, dir.File("demo-out/210"), &output)) << output;
+  int commands = 0;
+  for (size_t at = 0; at < block.size();) {
+    const size_t end = block.find('\n', at);
+    std::string line = block.substr(at, end - at);
+    at = end + 1;
+    SCOPED_TRACE(line);
+    ASSERT_EQ(0u, line.rfind("build/vortanex-tool ", 0));
+    std::vector<std::string> words;
+    for (size_t w = line.find(' ') + 1; w < line.size();) {
+      const size_t stop = std::min(line.find(' ', w), line.size());
+      std::string word = line.substr(w, stop - w);
+      if (word.rfind("examples", 0) == 0) word = std::string(VORTANEX_SOURCE_DIR) + "/" + word;
+      words.push_back(word);
+      w = stop + 1;
+    }
+    ToolRun run = RunToolInProcess(words, dir.Path());
+    EXPECT_EQ(0, run.code) << run.output;
+    ++commands;
+  }
+  EXPECT_EQ(4, commands);
+  const std::string on210 = ReadHostFile(dir.File("demo-out/wave-210.html"));
+  const std::string on310 = ReadHostFile(dir.File("demo-out/wave-310.html"));
+  EXPECT_TRUE(Contains(on210, "<h1>Wave on the ERS-210</h1>"));
+  EXPECT_TRUE(Contains(on310, "<h1>Wave on the ERS-310</h1>"));
+  EXPECT_TRUE(Contains(on310, "{\"model\":310,"));
+  // Self-contained: nothing loaded from elsewhere, the sound inside the page.
+  for (const char* outside : {"src=\"", "href=", "<link", "<img", "<iframe", "url("}) {
+    EXPECT_FALSE(Contains(on210, outside)) << outside;
+  }
+  EXPECT_TRUE(Contains(on210, "\"src\":\"data:audio/wav;base64,UklGR"));
+  EXPECT_EQ(PlayedData(on210), PlayedData(ReadHostFile(dir.File("demo-out/wave-built.html"))));
+  const std::string report = ReadHostFile(dir.File("demo-out/210/report.html"));
+  EXPECT_TRUE(Contains(report, "<a href=\"report-previews/action-0001.html\">preview</a>"));
+  EXPECT_TRUE(testing_support::HostFileExists(dir.File("demo-out/210/report-previews/action-0001.html")));
+}
+
+}  // namespace
