@@ -289,6 +289,10 @@ int WriteActionPreview(const PreviewRequest& request) {
   }
   ActionPreview preview = BuildActionPreview(action, target, source);
   preview.notes = notes;
+  // What the page cannot play is said where the user looks, too.
+  for (const PreviewSound& sound : preview.sounds) {
+    if (!sound.problem.empty()) ShowWarning("%s The page shows the action without it.", sound.problem.c_str());
+  }
   const std::string html = RenderPreviewHtml(preview);
   WritePage(html, request.outPath.c_str());
   printf("Wrote the preview of '%s' for the ERS-%d to '%s' (%zu bytes).\n", action.name.c_str(), target,
