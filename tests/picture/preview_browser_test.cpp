@@ -217,4 +217,36 @@ TEST(BrowserPreview, JointOutsideItsRangeFlagged) {
   EXPECT_TRUE(NearColour(kHead, Colour(pixels, nose), 20)) << std::hex << Colour(pixels, nose);
 }
 
+// A script's repeat plays the motion again on the same clock; its sound starts
+// where SOUND_START puts it; an LED the tables do not place lights in the row of
+// unplaced LEDs.
+TEST(BrowserPreview, RepeatStartAndUnplacedLedsOnOneClock) {
+  TempDir dir;
+  WriteHostFile(dir.File("m.mtn"), Motion(210, {10}, {{0, 0}, {31, 64}}));
+  testing_support::LedFileImage led;
+  led.events = {{100, 255, 0}, {100, 0, 120}};
+  led.endTick = 240;
+  WriteHostFile(dir.File("p.led"), testing_support::BuildLedFile(led));
+  WriteHostFile(dir.File("s.wav"), testing_support::ReadHostFile(std::string(VORTANEX_SOURCE_DIR) + "/examples/actions/hello.wav"));
+  WriteHostFile(dir.File("R.UAC"), "ACTION R\r\nMOTION m.mtn\r\nMTN_REPEAT 2\r\nLED p.led\r\nSOUND s.wav\r\n"
+                                   "SOUND_START 8\r\n");
+  ToolRun run = RunToolInProcess({"preview", "--model", "210", dir.File("R.UAC"), "-o", dir.File("p.html")});
+  ASSERT_EQ(0, run.code) << run.output;
+  const double motionMs = 33 * 15.625;
+  const std::string first = Dom(dir.File("p.html") + "#t=100");
+  const std::string again = Dom(dir.File("p.html") + "#t=" + std::to_string(int(100 + motionMs)));
+  EXPECT_EQ(12, ShownAngle(first, 10));  // 64 x 6 / 31 at frame 6
+  EXPECT_EQ(ShownAngle(first, 10), ShownAngle(again, 10));
+  EXPECT_NE(std::string::npos, first.find("from 125 ms")) << first.substr(first.find("id=\"sound\""), 200);
+  const size_t row = first.find("LEDs not placed on the figure:");
+  ASSERT_NE(std::string::npos, row);
+  const size_t dot = first.find("data-led=\"100\"", row);
+  ASSERT_NE(std::string::npos, dot);
+  const std::string tag = first.substr(first.rfind('<', dot), first.find('>', dot) - first.rfind('<', dot));
+  EXPECT_NE(std::string::npos, tag.find("rgb(255, 176, 0)")) << tag;
+  const size_t darkDot = again.find("data-led=\"100\"", again.find("LEDs not placed on the figure:"));
+  const std::string darkTag = again.substr(again.rfind('<', darkDot), again.find('>', darkDot) - again.rfind('<', darkDot));
+  EXPECT_NE(std::string::npos, darkTag.find("rgb(80, 80, 80)")) << darkTag;
+}
+
 }  // namespace
