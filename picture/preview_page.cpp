@@ -496,7 +496,12 @@ function pause() {
   playing = false;
   stopSounds();
   byId('play').textContent = 'Play';
-  history.replaceState(null, '', '#t=' + Math.round(t));
+  keepInAddress();
+}
+
+// The moment in the address, to link to; a browser that refuses it keeps playing.
+function keepInAddress() {
+  try { history.replaceState(null, '', '#t=' + Math.round(t)); } catch (e) { /* the page works without */ }
 }
 
 function fromAddress() {
@@ -538,7 +543,7 @@ byId('sound').textContent = D.sounds.length === 0 ? 'No sound.' :
 const slider = byId('time');
 slider.max = String(D.lengthMs);
 slider.addEventListener('input', () => { t = Number(slider.value); if (playing) { stopSounds(); } render(); });
-slider.addEventListener('change', () => { if (!playing) history.replaceState(null, '', '#t=' + Math.round(t)); });
+slider.addEventListener('change', () => { if (!playing) keepInAddress(); });
 byId('speed').addEventListener('change', (e) => { speed = Number(e.target.value); });
 byId('play').addEventListener('click', () => (playing ? pause() : play()));
 window.addEventListener('hashchange', fromAddress);
