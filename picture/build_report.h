@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@ struct ReportArchive {
   std::string file;          // "MOTION.ODA", "LED.ODA", "AUDIO.ODA"
   int32_t records = 0;
   int64_t bytes = 0;         // of the file
-  int32_t sharedRecords = 0; // named by more than one action
-  int64_t savedBytes = 0;    // a record named by n actions would otherwise be stored n times
+  int32_t sharedRecords = 0; // named by more than one MWCID
+  int64_t savedBytes = 0;    // a record named by n MWCIDs would otherwise be stored n times
 };
 
 // A record one or more entries name, drawn once.
@@ -26,6 +27,8 @@ struct ReportRecord {
   int32_t size = -1;               // -1: in neither the build nor the reference package
   bool fromPackage = false;        // found in the reference package's archive
   std::vector<std::string> users;  // the actions naming it, in report order
+  std::vector<int32_t> mwcids;     // the distinct MWCIDs naming it (several names may share one)
+  double ms = -1;                  // one play; -1 when unknown
   enum class Picture { kNone, kMotion, kLed, kSound } picture = Picture::kNone;
   MotionPlot motion;
   LedTimeline led;
@@ -46,6 +49,8 @@ struct ReportAction {
   std::string list;  // "ACTION.CFG" or "ACTION.EXT"
   bool inIndex = false;
   std::vector<ReportEntry> entries;
+  double lengthMs = -1;  // the latest end of its entries; -1 when one is unknown
+  int64_t bytes = 0;     // of the distinct records it names
 };
 
 struct BuildReport {
@@ -64,6 +69,8 @@ struct BuildReport {
 BuildReport GatherBuildReport(const char* folder, const char* refDir);
 
 std::string RenderReportHtml(const BuildReport& report);
+// The same page in pieces, each handed to `write` as soon as it is made.
+void RenderReport(const BuildReport& report, const std::function<void(const std::string&)>& write);
 
 // Gathers, renders and writes the page to `outPath`; says where it went.
 int WriteBuildReport(const char* folder, const char* refDir, const char* outPath);

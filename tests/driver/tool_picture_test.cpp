@@ -176,7 +176,7 @@ TEST(ToolReport, ShowsEveryActionOfABuild) {
   EXPECT_TRUE(Contains(run.output, "Wrote the report of '" + dir.Path() + "' to '" + dir.File("r.html") + "'"));
   const std::string html = ReadHostFile(dir.File("r.html"));
   EXPECT_TRUE(Contains(html, "<title>ERS-210 build report</title>"));
-  for (const std::string& name : names) EXPECT_TRUE(Contains(html, "<td>" + name + "</td>")) << name;
+  for (const std::string& name : names) EXPECT_TRUE(Contains(html, "\">" + name + "</h3>")) << name;
   EXPECT_TRUE(Contains(html, "from the reference package"));
   EXPECT_FALSE(Contains(html, "not in this build"));
   EXPECT_FALSE(Contains(html, "src=")) << "the page needs no other file";
@@ -197,7 +197,7 @@ TEST(ToolReport, HostileActionNamesAndDamagedBuilds) {
   ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("r.html")});
   ASSERT_EQ(0, run.code) << run.output;
   const std::string html = ReadHostFile(dir.File("r.html"));
-  EXPECT_TRUE(Contains(html, "<td>Q&lt;&amp;&#233;&#39;&gt;</td>")) << html;
+  EXPECT_TRUE(Contains(html, "\">Q&lt;&amp;&#233;&#39;&gt;</h3>")) << html;
   EXPECT_FALSE(Contains(html, "Q<&"));
 
   // A damaged index: the reader's message, exit code 1, no page.
@@ -235,7 +235,7 @@ TEST(ToolReport, StaysSmallPerActionOfARealisticBuild) {
   // Act00009 and Act00019 repeat the action before: their motion, sound and LED
   // pattern are shown by reference.
   size_t references = 0;
-  for (size_t at = html.find("<use href=\"#r"); at != std::string::npos; at = html.find("<use href=\"#r", at + 1))
+  for (size_t at = html.find("<use href=\"#p"); at != std::string::npos; at = html.find("<use href=\"#p", at + 1))
     ++references;
   EXPECT_EQ(6u, references);
 }

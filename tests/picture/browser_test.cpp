@@ -137,7 +137,7 @@ TEST(Browser, DemoReportsNameEveryAction) {
       ActionNameList actions;
       ReadActionListImage(actions, list, block.data, block.size);
       for (int32_t i = 0; i < actions.Count(); ++i, ++names) {
-        EXPECT_NE(std::string::npos, dom.find("<td>" + EscapeMarkup(actions.Entry(i).names) + "</td>"))
+        EXPECT_NE(std::string::npos, dom.find("\">" + EscapeMarkup(actions.Entry(i).names) + "</h3>"))
             << actions.Entry(i).names;
       }
     }
