@@ -151,9 +151,9 @@ PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale) {
   area.height = PlotHeight(plot, scale);
   area.xLow = 0;
   area.xHigh = std::max(plot.frames.empty() ? 0 : plot.frames.back(), 1);
-  // Ten degrees of room above and below, on whole tens.
-  area.yLow = (plot.lowest / 10 - 1) * 10;
-  area.yHigh = (plot.highest / 10 + 1) * 10;
+  // At least five degrees of room above and below, on whole tens.
+  area.yLow = std::floor((plot.lowest - 5) / 10.0) * 10;
+  area.yHigh = std::ceil((plot.highest + 5) / 10.0) * 10;
   return area;
 }
 

@@ -168,7 +168,10 @@ void SvgWriter::Heading(double left, double right, std::string_view title, std::
     Text(right, kBaseline, source, 11, "end", "#666");
     return;
   }
-  out_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(kBaseline) + "\" font-size=\"15\">";
+  // A title too long for the width shrinks to fit rather than being cut.
+  const int size = std::clamp(int((right - left) / (double(title.size()) * kTitleGlyph / 15)), 8, 15);
+  out_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(kBaseline) + "\" font-size=\"" +
+          std::to_string(size) + "\">";
   Hover(source);
   out_ += EscapeMarkup(title) + "</text>\n";
 }
