@@ -245,7 +245,7 @@ std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title
           break;
         }
         first([&] {
-          svg.StrokeGroup(1.5);
+          svg.StrokeGroup(2);
           DrawMotionPlay(svg, timeline, part, area);
           svg.EndGroup();
         });

@@ -23,6 +23,7 @@ struct TimelinePart {
   double playMs = 0;    // one play of the record
   int32_t plays = 1;
   std::string label;    // the record's name
+  int32_t record = -1;  // the caller's number of the record
   std::string id;       // of the drawing, unique in the page; shown again by <use>
   bool drawn = false;   // the drawing with that id is already in the page
 };

@@ -268,13 +268,11 @@ std::string ActionHeading(const ReportAction& action, size_t index, const std::v
   return html + "</p>\n";
 }
 
-// The action's timeline; parts drawn for an earlier action with the same place
-// and scale are shown again by reference.
-std::string ActionTimeline(const ReportAction& action, const BuildReport& report, std::map<std::string, int>& ids,
-                           std::string& notes) {
+}  // namespace
+
+Timeline BuildActionTimeline(const BuildReport& report, const ReportAction& action, std::string* notes) {
   Timeline timeline;
   timeline.lengthMs = std::max(action.lengthMs, 0.0);
-  std::vector<int32_t> records;
   for (size_t i = 0; i < action.entries.size(); ++i) {
     const ReportEntry& entry = action.entries[i];
     if (entry.record < 0) continue;
@@ -284,7 +282,7 @@ std::string ActionTimeline(const ReportAction& action, const BuildReport& report
         action.entries[i - 1].repeatCount == entry.repeatCount)
       continue;
     if (record.picture == ReportRecord::Picture::kNone) {
-      notes += "<p class=\"note\">" + EscapeMarkup(record.name + ": " + record.problem) + "</p>\n";
+      if (notes != nullptr) *notes += "<p class=\"note\">" + EscapeMarkup(record.name + ": " + record.problem) + "</p>\n";
       continue;
     }
     TimelinePart part;
@@ -300,14 +298,24 @@ std::string ActionTimeline(const ReportAction& action, const BuildReport& report
     part.plays = PlayCount(entry.repeatCount);
     part.label = record.archive + " " + record.name;
     timeline.lengthMs = std::max(timeline.lengthMs, part.startMs + part.playMs * part.plays);
+    part.record = entry.record;
     timeline.parts.push_back(part);
-    records.push_back(entry.record);
   }
+  return timeline;
+}
+
+namespace {
+
+// The action's timeline; parts drawn for an earlier action with the same place
+// and scale are shown again by reference.
+std::string ActionTimeline(const ReportAction& action, const BuildReport& report, std::map<std::string, int>& ids,
+                           std::string& notes) {
+  Timeline timeline = BuildActionTimeline(report, action, &notes);
   if (timeline.parts.empty()) return "";
   const std::vector<double> tops = TimelinePanelTops(timeline);
   for (size_t i = 0; i < timeline.parts.size(); ++i) {
     TimelinePart& part = timeline.parts[i];
-    const std::string key = Formatted("%d %g %g %g %g", records[i], part.startMs, part.playMs, timeline.lengthMs,
+    const std::string key = Formatted("%d %g %g %g %g", part.record, part.startMs, part.playMs, timeline.lengthMs,
                                       tops[i]);
     auto [it, added] = ids.insert({key, int(ids.size())});
     part.id = Formatted("p%d", it->second);

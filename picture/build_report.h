@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/action_timeline.h"
 #include "picture/led_plot.h"
 #include "picture/motion_plot.h"
 #include "picture/sound_plot.h"
@@ -67,6 +68,10 @@ struct BuildReport {
 // through the program's readers. With `refDir`, records the build did not write
 // are looked up in the model's archives of the reference package found there.
 BuildReport GatherBuildReport(const char* folder, const char* refDir);
+
+// The action's parts on its timeline, each record at its start with its repeats;
+// records with no picture add a line of HTML to `notes` (when given).
+Timeline BuildActionTimeline(const BuildReport& report, const ReportAction& action, std::string* notes);
 
 std::string RenderReportHtml(const BuildReport& report);
 // The same page in pieces, each handed to `write` as soon as it is made.
