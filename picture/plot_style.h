@@ -32,6 +32,9 @@ constexpr PictureScale kReportScale{kReportPlotWidth, kReportColumnPixels, true}
 // The colour of a curve: by joint id, so a joint looks the same in every motion;
 // joints in no table (id -1) take colours by their place in the joint list.
 std::string JointColour(int32_t id, int32_t position);
+// The curve colours, for checks of their contrast.
+int PaletteSize();
+std::string PaletteColour(int index);
 
 // The fill of an LED at a value (0 to 255): light for dim, deep amber for bright.
 std::string LedShade(int32_t value);

@@ -140,21 +140,21 @@ TEST(ToolPreview, ReportWritesAPagePerActionBesideIt) {
   const std::string withoutLinks = ReadHostFile(dir.File("plain.html"));
   size_t links = 0, linkBytes = 0;
   for (size_t at = html.find("<p><a href=\""); at != std::string::npos; at = html.find("<p><a href=\"", at + 1)) {
-    const size_t end = html.find("</p>", at) + 4;
+    const size_t end = html.find("</p>\n", at) + 5;
     const std::string page = html.substr(at + 12, html.find('"', at + 12) - at - 12);
     SCOPED_TRACE(page);
     EXPECT_EQ(0u, page.rfind("r-previews/", 0));
     const std::string preview = ReadHostFile(dir.File(page));
     EXPECT_TRUE(Contains(preview, "on the ERS-220</h1>"));
-    // The action the link sits in is the one the page shows.
-    const size_t row = html.rfind("<tr><td>", at);
-    const std::string name = html.substr(row + 8, html.find("</td>", row) - row - 8);
+    // The action whose section the link sits in is the one the page shows.
+    const size_t heading = html.find('>', html.rfind("<h3 id=", at)) + 1;
+    const std::string name = html.substr(heading, html.find("</h3>", heading) - heading);
     EXPECT_TRUE(Contains(preview, "<h1>" + name + " on the ERS-220</h1>")) << name;
     ++links;
     linkBytes += end - at;
   }
   EXPECT_GT(links, 5u);
-  EXPECT_EQ(links, Count(html, "<td>ACTION.CFG</td>") + Count(html, "<td>ACTION.EXT</td>"));
+  EXPECT_EQ(links, Count(html, "<h3 id="));
   EXPECT_EQ(withoutLinks.size() + linkBytes, html.size());
 }
 
