@@ -28,9 +28,11 @@ const ToolCommand kCommands[] = {
      "shows the content of any file a build reads or writes: archive, index, list,\n"
      "      motion, LED pattern, action record or script (loaded for MODEL, 210\n"
      "      without one; exit code 1 on an error), album, WAV or MIDI sound;\n"
-     "      with MOTION.ODA, LED.ODA or AUDIO.ODA beside an index, ENTRY MS is each\n"
-     "      record's length times its repeat count and ACTION MS the longest of the\n"
-     "      action's (starts not added; a motion frame is 15.625 ms; - where unknown)",
+     "      with MOTION.ODA, LED.ODA or AUDIO.ODA beside an index, ENTRY MS is when\n"
+     "      each entry ends (its start plus its record's length times its repeat\n"
+     "      count) and ACTION MS the latest of the action's (a motion frame is\n"
+     "      15.625 ms; a start unit is taken as half a frame, no rule giving one;\n"
+     "      - where unknown)",
      RunDump},
     {"cat", "PACKAGE MEMBER | ARCHIVE RECORD",
      "writes one member of a reference package, or one record of an ODA archive,\n"
@@ -63,10 +65,16 @@ const ToolCommand kCommands[] = {
      "draws a motion, LED or sound file as an SVG picture (default: FILE.svg beside\n"
      "      it; -o - writes to standard output)",
      RunPlotCommand},
-    {"report", "[--refdir DIR] BUILD_DIR [-o report.html]",
+    {"report", "[--refdir DIR] [--previews] BUILD_DIR [-o report.html]",
      "writes one HTML page showing a build: totals, every action with its index\n"
-     "      entries and records, and its pictures",
+     "      entries and records, and its pictures; --previews also writes a preview\n"
+     "      page per action into REPORT-previews beside it, linked from its action",
      RunReportCommand},
+    {"preview", "FILE [--model MODEL] [--refdir DIR] [-o preview.html] | BUILD_DIR ACTION_NAME ...",
+     "writes one HTML page playing an action on a schematic figure of the model:\n"
+     "      its pose over time, LEDs and sound; FILE is a script, action record,\n"
+     "      motion, LED or sound file; an action made for another model is converted",
+     RunPreviewCommand},
 };
 
 bool IsHelpArgument(const char* argument) {

@@ -81,3 +81,5 @@ int RunExtractCommand(int argc, const char* const* argv);
 // plot and report (driver/tool_picture.cpp): pictures of files and of a whole build.
 int RunPlotCommand(int argc, const char* const* argv);
 int RunReportCommand(int argc, const char* const* argv);
+// preview (driver/tool_preview.cpp): an animated page of one action.
+int RunPreviewCommand(int argc, const char* const* argv);

@@ -9,6 +9,7 @@
 #include "catalogue/album.h"
 #include "driver/tool.h"
 #include "element/script_lexer.h"
+#include "index/timing.h"
 #include "led/led_data.h"
 #include "sound/sound_content.h"
 #include "support/messages.h"
@@ -68,9 +69,9 @@ int DumpWaveFile(const char* path, const uint8_t* data, int32_t size) {
   WaveContent info;
   std::string error;
   if (!ReadWaveContent(path, data, size_t(size), info, error)) FatalError("%s", error.c_str());
-  printf("kind=WAVE\nformat=%u%s\nchannels=%d\nrate=%u\nbits=%d\ndata_bytes=%u\nlength_ms=%lld\n",
+  printf("kind=WAVE\nformat=%u%s\nchannels=%d\nrate=%u\nbits=%d\ndata_bytes=%u\nlength_ms=%s\n",
          info.formatTag, info.formatTag == 1 ? " (PCM)" : "", info.channels, info.sampleRate, info.bitsPerSample,
-         info.dataBytes, static_cast<long long>(info.LengthMs()));
+         info.dataBytes, WholeMsText(WaveMs(info)).c_str());
   return 0;
 }
 
@@ -78,8 +79,8 @@ int DumpMidiFile(const char* path, const uint8_t* data, int32_t size) {
   MidiContent info;
   std::string error;
   if (!ReadMidiContent(path, data, size_t(size), info, error)) FatalError("%s", error.c_str());
-  printf("kind=MIDI\nformat=%d\ntracks=%d\ndivision=%d\nticks=%lld\nlength_ms=%lld\n", info.format, info.tracks,
-         info.division, static_cast<long long>(info.endTick), static_cast<long long>(info.LengthMs()));
+  printf("kind=MIDI\nformat=%d\ntracks=%d\ndivision=%d\nticks=%lld\nlength_ms=%s\n", info.format, info.tracks,
+         info.division, static_cast<long long>(info.endTick), WholeMsText(MidiMs(info)).c_str());
   return 0;
 }
 

@@ -8,8 +8,8 @@
 
 #include "archive/oda_archive.h"
 #include "catalogue/action_lists.h"
-#include "index/action_length.h"
 #include "index/mwc_file.h"
+#include "index/timing.h"
 #include "reference/script_reference.h"
 #include "support/file_io.h"
 #include "support/messages.h"
@@ -52,10 +52,8 @@ bool ReadArchiveBeside(const char* indexPath, const char* name, OdaArchive& arch
   return RunQuietly([&] { archive.ReadArchive(path.c_str(), file.data, file.size); });
 }
 
-std::string MsText(int64_t ms) { return ms < 0 ? "-" : std::to_string(ms); }
-
 // One line per entry under a line naming the columns, each chunk type named; with
-// the build's archives beside the index, the lengths of each entry and its action.
+// the build's archives beside the index, when each entry ends and its action's length.
 void PrintMwcText(const char* path, const MwcFile& index) {
   OdaArchive motions, leds, sounds;
   const bool motionsRead = ReadArchiveBeside(path, "MOTION.ODA", motions);
@@ -68,12 +66,12 @@ void PrintMwcText(const char* path, const MwcFile& index) {
          lengths ? "\tENTRY MS\tACTION MS" : "");
   for (int32_t c = 0; c < index.ChunkCount(); ++c) {
     const MwcChunk& chunk = *index.Chunk(c);
-    const std::string actionMs = lengths ? MsText(measure.ActionMs(chunk)) : "";
+    const std::string actionMs = lengths ? WholeMsText(measure.ActionMs(chunk)) : "";
     for (const auto& entry : chunk.entries) {
       printf("%d\t0x%04x\t%s\t%d\t%d\t0x%08x\t%d\t%d\t%s", chunk.MWCID, entry->chunkType,
              ChunkTypeName(int32_t(entry->chunkType)).c_str(), entry->repeatCount, entry->start, entry->extra,
              entry->extraA, entry->extraB, entry->name);
-      if (lengths) printf("\t%s\t%s", MsText(measure.EntryMs(*entry)).c_str(), actionMs.c_str());
+      if (lengths) printf("\t%s\t%s", WholeMsText(measure.EntryEndMs(*entry)).c_str(), actionMs.c_str());
       printf("\n");
     }
   }

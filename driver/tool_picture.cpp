@@ -1,4 +1,5 @@
 // plot and report: argument parsing over the picture subsystem.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -47,9 +48,13 @@ int RunReportCommand(int argc, const char* const* argv) {
   const char* out = nullptr;
   const char* refDir = nullptr;
   std::vector<const char*> folders;
-  if (!TakeOptions(argc, argv, &out, &refDir, folders) || folders.size() != 1) {
-    printf("Usage: vortanex-tool report [--refdir DIR] BUILD_DIR [-o report.html]\n");
+  const bool usable = TakeOptions(argc, argv, &out, &refDir, folders);
+  const auto previews = std::find_if(folders.begin(), folders.end(), [](const char* a) { return strcmp(a, "--previews") == 0; });
+  const bool withPreviews = previews != folders.end();
+  if (withPreviews) folders.erase(previews);
+  if (!usable || folders.size() != 1) {
+    printf("Usage: vortanex-tool report [--refdir DIR] [--previews] BUILD_DIR [-o report.html]\n");
     return 1;
   }
-  return WriteBuildReport(folders[0], refDir, out != nullptr ? out : "report.html");
+  return WriteBuildReport(folders[0], refDir, out != nullptr ? out : "report.html", withPreviews);
 }

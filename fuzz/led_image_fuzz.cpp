@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "index/timing.h"
 #include "led/led_data.h"
 #include "led/led_timeline.h"
 #include "support/build_options.h"
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (BuildOptions.platformNumber == 260) BuildOptions.platformNumber = 220;
     LedData led;
     if (led.LoadImage("FUZZ.LED", data, int32_t(size)) < 0) return;
-    led.LengthMs();
+    LedMs(led);
     LedData copy;
     std::vector<uint8_t> image;
     led.write(image);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "index/timing.h"
 #include "sound/sound_content.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (ReadMidiContent("FUZZ.MID", data, size, midi, error)) {
     for (const MidiNote& note : midi.notes) midi.TickMilliseconds(note.to);
-    midi.LengthMs();
+    MidiMs(midi);
   }
   return 0;
 }

@@ -425,18 +425,6 @@ int32_t LedData::EndTick() {
   return events.back().tick + events.back().delta;
 }
 
-int64_t LedData::LengthMs() {
-  const uint16_t division = GetU16BE(fileHeader.data() + 12);
-  if (division == 0 || (division & 0x8000) != 0) return -1;
-  uint32_t tempo = kLedMicrosecondsPerQuarter;
-  for (int32_t i = 0; i < headerEventCount; ++i) {
-    const std::vector<uint8_t>& block = headerEvents[size_t(i)];
-    if (block.size() == 7 && block[1] == kMetaStatus && block[2] == kMetaTempo && block[3] == 3)
-      tempo = uint32_t(block[4]) << 16 | uint32_t(block[5]) << 8 | block[6];
-  }
-  return int64_t(EndTick()) * tempo / division / 1000;
-}
-
 const LedInfo* LedData::FindLed(const char* name, int32_t identifier, int32_t offset) {
   const LedInfo* tables[] = {LedTableFor(TargetModel()), LedTable210, LedTable220, LedTable310};
   for (const LedInfo* table : tables) {

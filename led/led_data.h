@@ -26,9 +26,6 @@ constexpr int kMaxVarLenBytes = 4;
 // header's division) and the tempo event's microseconds per quarter note.
 constexpr uint16_t kLedTicksPerQuarter = 120;
 constexpr uint32_t kLedMicrosecondsPerQuarter = 500000;
-// A motion frame is 3.75 LED ticks (LED_SET and the LED effects place frames so),
-// so at the patterns' own timing a frame lasts this long.
-constexpr double kMsPerFrame = 15.0 / 4 * kLedMicrosecondsPerQuarter / kLedTicksPerQuarter / 1000;
 // The latest tick a pattern may reach, so every delta time fits four bytes.
 constexpr int32_t kMaxLedTick = 0x0FFFFFFF;
 
@@ -73,10 +70,6 @@ class LedData : public DataElement {
   bool IsEndOfTrack(int32_t offset) const;
   // The tick of the end-of-track event.
   int32_t EndTick();
-  // The end tick in milliseconds, through the pattern's own division and tempo
-  // event (the MIDI default of 500000 us per quarter without one); -1 for SMPTE
-  // time or a zero division.
-  int64_t LengthMs();
 
   // MIDI variable-length numbers in the event data; the reads stop at the end
   // of the data and after four bytes.

@@ -4,17 +4,23 @@
 #include "picture/build_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
 #include "archive/oda_archive.h"
 #include "catalogue/action_lists.h"
 #include "index/mwc_file.h"
+#include "index/timing.h"
 #include "led/led_data.h"
 #include "motion/motion_data.h"
+#include "picture/action_preview.h"
+#include "picture/action_timeline.h"
 #include "picture/plot_style.h"
 #include "picture/svg_writer.h"
+#include "reference/script_reference.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
 #include "support/file_io.h"
@@ -60,6 +66,7 @@ void DrawRecord(ReportRecord& record, const uint8_t* data, int32_t size) {
     motion.LoadImage(name.c_str(), data, size);
     record.motion = BuildMotionPlot(motion, name);
     record.picture = ReportRecord::Picture::kMotion;
+    record.ms = MotionMs(motion);
   } else if (record.archive == "LED.ODA") {
     LedData led;
     if (led.LoadImage(name.c_str(), data, size) < 0) {
@@ -68,10 +75,13 @@ void DrawRecord(ReportRecord& record, const uint8_t* data, int32_t size) {
     }
     record.led = BuildLedTimeline(led, name);
     record.picture = ReportRecord::Picture::kLed;
+    record.ms = LedMs(led);
   } else {
     if (BuildSoundPicture(name.c_str(), data, size_t(size), kReportPlotWidth / kReportColumnPixels, record.sound,
-                          record.problem))
+                          record.problem)) {
       record.picture = ReportRecord::Picture::kSound;
+      record.ms = record.sound.durationMs;
+    }
   }
 }
 
@@ -135,8 +145,11 @@ BuildReport GatherBuildReport(const char* folder, const char* refDir) {
               report.records.push_back(std::move(record));
             }
             row.record = it->second;
-            std::vector<std::string>& users = report.records[size_t(row.record)].users;
-            if (std::find(users.begin(), users.end(), action.name) == users.end()) users.push_back(action.name);
+            ReportRecord& record = report.records[size_t(row.record)];
+            if (std::find(record.users.begin(), record.users.end(), action.name) == record.users.end())
+              record.users.push_back(action.name);
+            if (std::find(record.mwcids.begin(), record.mwcids.end(), action.mwcid) == record.mwcids.end())
+              record.mwcids.push_back(action.mwcid);
           }
           action.entries.push_back(row);
           ++report.entries;
@@ -168,11 +181,26 @@ BuildReport GatherBuildReport(const char* folder, const char* refDir) {
     }
     record.size = size;
     DrawRecord(record, data, size);
-    if (at >= 0 && record.users.size() > 1) {
+    // Names on one MWCID are one action to the robot: sharing counts numbers.
+    if (at >= 0 && record.mwcids.size() > 1) {
       for (ReportArchive& totals : report.archives) {
         if (totals.file != record.archive) continue;
         ++totals.sharedRecords;
-        totals.savedBytes += int64_t(size) * int64_t(record.users.size() - 1);
+        totals.savedBytes += int64_t(size) * int64_t(record.mwcids.size() - 1);
+      }
+    }
+  }
+  for (ReportAction& action : report.actions) {
+    action.lengthMs = action.inIndex ? 0 : -1;
+    std::vector<int32_t> counted;
+    for (const ReportEntry& entry : action.entries) {
+      const ReportRecord* record = entry.record < 0 ? nullptr : &report.records[size_t(entry.record)];
+      const double end = EntryEndMs(entry.start, record == nullptr ? kUnknownMs : record->ms, entry.repeatCount);
+      action.lengthMs = end < 0 || action.lengthMs < 0 ? -1 : std::max(action.lengthMs, end);
+      if (record != nullptr && record->size > 0 &&
+          std::find(counted.begin(), counted.end(), entry.record) == counted.end()) {
+        counted.push_back(entry.record);
+        action.bytes += record->size;
       }
     }
   }
@@ -183,54 +211,136 @@ namespace {
 
 constexpr const char* kStyle =
     "body{font-family:'DejaVu Sans',sans-serif;margin:24px;color:#222}"
-    "h1{font-size:22px}h2{font-size:18px;margin-top:28px}"
+    "h1{font-size:22px}h2{font-size:18px;margin-top:28px}h3{font-size:15px;margin:18px 0 4px}"
     "table{border-collapse:collapse;margin:8px 0}"
     "th,td{border:1px solid #ccc;padding:3px 8px;text-align:left;vertical-align:top;font-size:13px}"
     "th{background:#f2f2f2}td.n{text-align:right}"
-    "ul{margin:0;padding-left:16px}summary{cursor:pointer;color:#1f5fa0}"
+    "ul{margin:0;padding-left:16px;font-size:13px}summary{cursor:pointer;color:#1f5fa0}"
     "details svg{display:block;margin:6px 0}.note{color:#a33}";
 
 std::string Cell(const std::string& text, bool number = false) {
   return std::string(number ? "<td class=\"n\">" : "<td>") + EscapeMarkup(text) + "</td>";
 }
 
+std::string Anchor(size_t action) { return Formatted("a%zu", action); }
+
+std::string MsText(double ms) { return ms < 0 ? "unknown" : GroupedNumber(std::llround(ms)) + " ms"; }
+
+// Where each name's section is: the first action of that name.
+using AnchorOf = std::map<std::string, size_t>;
+
+std::string LinkTo(const AnchorOf& anchors, const std::string& name) {
+  auto it = anchors.find(name);
+  if (it == anchors.end()) return EscapeMarkup(name);
+  return "<a href=\"#" + Anchor(it->second) + "\">" + EscapeMarkup(name) + "</a>";
+}
+
 // Entries that differ only in their chunk types share a line.
 std::string EntryText(const ReportEntry& entry, const std::vector<uint32_t>& types, const BuildReport& report,
-                      const std::string& action) {
+                      const std::string& action, const AnchorOf& anchors) {
   std::string text;
-  for (uint32_t type : types) text += Formatted("0x%04X, ", type);
-  text += Formatted("repeat %d, start %d", entry.repeatCount, entry.start);
+  for (uint32_t type : types)
+    text += Formatted("0x%04X ", type) + EscapeMarkup(ChunkTypeName(int32_t(type))) + ", ";
+  text += Formatted("repeat %d, start %d (%s)", entry.repeatCount, entry.start,
+                    MsText(StartMs(entry.start)).c_str());
   if (entry.record < 0) return text + ": no archive";
   const ReportRecord& record = report.records[size_t(entry.record)];
   text += " &rarr; " + EscapeMarkup(record.archive + " " + record.name);
   if (record.size < 0) return text + " <span class=\"note\">(not found)</span>";
-  text += Formatted(" (%d bytes%s", record.size, record.fromPackage ? ", from the reference package" : "");
+  text += " (" + GroupedNumber(record.size) + " bytes, " + MsText(record.ms) + " a play" +
+          (record.fromPackage ? ", from the reference package" : "");
   std::string others;
   for (const std::string& user : record.users) {
     if (user == action) continue;
-    others += (others.empty() ? "" : ", ") + EscapeMarkup(user);
+    others += (others.empty() ? "" : ", ") + LinkTo(anchors, user);
   }
   if (!others.empty()) text += "; shared with " + others;
   return text + ")";
 }
 
-std::string RenderRecord(const ReportRecord& record) {
-  switch (record.picture) {
-    case ReportRecord::Picture::kMotion:
-      return RenderMotionSvg(record.motion, kReportScale);
-    case ReportRecord::Picture::kLed:
-      return RenderLedSvg(record.led, kReportScale);
-    case ReportRecord::Picture::kSound:
-      return RenderSoundSvg(record.sound, kReportPlotWidth);
-    case ReportRecord::Picture::kNone:
-      break;
-  }
-  return "";
+// The heading of an action's section: its anchor, name and figures.
+std::string ActionHeading(const ReportAction& action, size_t index, const std::vector<std::string>& sameNumber,
+                          const AnchorOf& anchors) {
+  std::string html = "<h3 id=\"" + Anchor(index) + "\">" + EscapeMarkup(action.name) + "</h3>\n<p>" +
+                     EscapeMarkup(action.list) + ", MWCID " + std::to_string(action.mwcid) + ", " +
+                     (action.inIndex ? MsText(action.lengthMs) : std::string("not in the index"));
+  std::string others;
+  for (const std::string& name : sameNumber) others += (others.empty() ? "" : ", ") + LinkTo(anchors, name);
+  if (!others.empty()) html += "; the same MWCID as " + others + ": one action under several names";
+  return html + "</p>\n";
 }
 
 }  // namespace
 
-std::string RenderReportHtml(const BuildReport& report) {
+Timeline BuildActionTimeline(const BuildReport& report, const ReportAction& action, std::string* notes) {
+  Timeline timeline;
+  timeline.lengthMs = std::max(action.lengthMs, 0.0);
+  for (size_t i = 0; i < action.entries.size(); ++i) {
+    const ReportEntry& entry = action.entries[i];
+    if (entry.record < 0) continue;
+    const ReportRecord& record = report.records[size_t(entry.record)];
+    // An LED pattern is entered once per LED group: one part for the run.
+    if (i > 0 && action.entries[i - 1].record == entry.record && action.entries[i - 1].start == entry.start &&
+        action.entries[i - 1].repeatCount == entry.repeatCount)
+      continue;
+    if (record.picture == ReportRecord::Picture::kNone) {
+      if (notes != nullptr) *notes += "<p class=\"note\">" + EscapeMarkup(record.name + ": " + record.problem) + "</p>\n";
+      continue;
+    }
+    TimelinePart part;
+    part.kind = record.picture == ReportRecord::Picture::kMotion ? TimelinePart::Kind::kMotion
+                : record.picture == ReportRecord::Picture::kLed  ? TimelinePart::Kind::kLed
+                                                                 : TimelinePart::Kind::kSound;
+    part.motion = &record.motion;
+    part.led = &record.led;
+    part.sound = &record.sound;
+    part.start = entry.start;
+    part.startMs = StartMs(entry.start);
+    part.playMs = std::max(record.ms, 0.0);
+    part.plays = PlayCount(entry.repeatCount);
+    part.label = record.archive + " " + record.name;
+    timeline.lengthMs = std::max(timeline.lengthMs, part.startMs + part.playMs * part.plays);
+    part.record = entry.record;
+    timeline.parts.push_back(part);
+  }
+  return timeline;
+}
+
+namespace {
+
+// The action's timeline; parts drawn for an earlier action with the same place
+// and scale are shown again by reference.
+std::string ActionTimeline(const ReportAction& action, const BuildReport& report, std::map<std::string, int>& ids,
+                           std::string& notes) {
+  Timeline timeline = BuildActionTimeline(report, action, &notes);
+  if (timeline.parts.empty()) return "";
+  const std::vector<double> tops = TimelinePanelTops(timeline);
+  for (size_t i = 0; i < timeline.parts.size(); ++i) {
+    TimelinePart& part = timeline.parts[i];
+    const std::string key = Formatted("%d %g %g %g %g", part.record, part.startMs, part.playMs, timeline.lengthMs,
+                                      tops[i]);
+    auto [it, added] = ids.insert({key, int(ids.size())});
+    part.id = Formatted("p%d", it->second);
+    part.drawn = !added;
+  }
+  return RenderTimelineSvg(timeline, action.name);
+}
+
+// The summary table in one order; every row links to the action's section.
+std::string ActionTable(const BuildReport& report, const std::vector<size_t>& order) {
+  std::string html = "<table><tr><th>Action</th><th>List</th><th>MWCID</th><th>Length</th><th>Bytes</th></tr>\n";
+  for (size_t index : order) {
+    const ReportAction& action = report.actions[index];
+    html += "<tr><td><a href=\"#" + Anchor(index) + "\">" + EscapeMarkup(action.name) + "</a></td>" +
+            Cell(action.list) + Cell(std::to_string(action.mwcid), true) + Cell(MsText(action.lengthMs), true) +
+            Cell(GroupedNumber(action.bytes), true) + "</tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+}  // namespace
+
+void RenderReport(const BuildReport& report, const std::function<void(const std::string&)>& write) {
   const std::string title = Formatted("ERS-%d build report", report.model);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
                      EscapeMarkup(title) + "</title><style>" + kStyle + "</style></head><body>\n";
@@ -240,37 +350,60 @@ std::string RenderReportHtml(const BuildReport& report) {
   for (const ReportAction& action : report.actions) userActions += action.list == "ACTION.CFG";
   html += "<h2>Totals</h2>\n<table><tr><th>Model</th>" + Cell(Formatted("ERS-%d", report.model)) + "</tr>";
   html += "<tr><th>Actions</th>" +
-          Cell(Formatted("%zu (%d in ACTION.CFG, %zu in ACTION.EXT)", report.actions.size(), userActions,
-                         report.actions.size() - size_t(userActions))) +
+          Cell(GroupedNumber(int64_t(report.actions.size())) + " (" + GroupedNumber(userActions) +
+               " in ACTION.CFG, " + GroupedNumber(int64_t(report.actions.size()) - userActions) + " in ACTION.EXT)") +
           "</tr>";
-  html += "<tr><th>Index</th>" + Cell(Formatted("%d actions, %d entries in their chunks", report.chunks,
-                                                   report.entries)) + "</tr></table>\n";
+  html += "<tr><th>Index</th>" + Cell(GroupedNumber(report.chunks) + " actions, " + GroupedNumber(report.entries) +
+                                      " entries in their chunks") + "</tr></table>\n";
   html += "<table><tr><th>Archive</th><th>Records</th><th>Bytes</th><th>Shared records</th><th>Saved by sharing"
           "</th></tr>\n";
   int64_t saved = 0;
   for (const ReportArchive& archive : report.archives) {
-    html += "<tr>" + Cell(archive.file) + Cell(std::to_string(archive.records), true) +
-            Cell(std::to_string(archive.bytes), true) + Cell(std::to_string(archive.sharedRecords), true) +
-            Cell(Formatted("%lld bytes", (long long)archive.savedBytes), true) + "</tr>\n";
+    html += "<tr>" + Cell(archive.file) + Cell(GroupedNumber(archive.records), true) +
+            Cell(GroupedNumber(archive.bytes), true) + Cell(GroupedNumber(archive.sharedRecords), true) +
+            Cell(GroupedNumber(archive.savedBytes) + " bytes", true) + "</tr>\n";
     saved += archive.savedBytes;
   }
-  html += "</table>\n<p>Sharing saved " + Formatted("%lld", (long long)saved) +
-          " bytes in all: a record named by several actions is stored once.</p>\n";
+  html += "</table>\n<p>Sharing saved " + GroupedNumber(saved) +
+          " bytes in all: a record named by several actions is stored once (names on one MWCID count once).</p>\n";
 
-  // A record named by several actions is drawn with the first of them; the others
-  // show that drawing by reference (the opening tag kept here), as the page may
-  // hold thousands of pictures.
-  std::vector<std::string> openings(report.records.size());
-  html += "<h2>Actions</h2>\n<table><tr><th>Action</th><th>List</th><th>MWCID</th><th>Index entries and the "
-          "records they name</th></tr>\n";
-  for (const ReportAction& action : report.actions) {
-    html += "<tr>" + Cell(action.name) + Cell(action.list) + Cell(std::to_string(action.mwcid), true) + "<td>";
-    if (!action.inIndex) {
-      html += "<span class=\"note\">not in the index</span>";
-    } else {
+  // The summary in four orders, each a table of its own: no script needed.
+  std::vector<size_t> order(report.actions.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  AnchorOf anchors;
+  std::map<int32_t, std::vector<std::string>> names;  // by MWCID
+  for (size_t i = 0; i < report.actions.size(); ++i) {
+    anchors.insert({report.actions[i].name, i});
+    names[report.actions[i].mwcid].push_back(report.actions[i].name);
+  }
+  html += "<h2>Actions</h2>\n<p>Lengths: " + EscapeMarkup(StartUnitNote()) + ".</p>\n";
+  const struct {
+    const char* by;
+    std::function<bool(const ReportAction&, const ReportAction&)> less;
+  } kOrders[] = {
+      {"name", [](const ReportAction& a, const ReportAction& b) { return a.name < b.name; }},
+      {"MWCID", [](const ReportAction& a, const ReportAction& b) { return a.mwcid < b.mwcid; }},
+      {"length, longest first", [](const ReportAction& a, const ReportAction& b) { return a.lengthMs > b.lengthMs; }},
+      {"bytes, largest first", [](const ReportAction& a, const ReportAction& b) { return a.bytes > b.bytes; }},
+  };
+  for (const auto& sort : kOrders) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sort.less(report.actions[a], report.actions[b]); });
+    html += std::string("<details") + (&sort == kOrders ? " open" : "") + "><summary>by " + sort.by + "</summary>\n" +
+            ActionTable(report, order) + "</details>\n";
+  }
+  write(html);
+
+  std::map<std::string, int> ids;
+  for (size_t index = 0; index < report.actions.size(); ++index) {
+    const ReportAction& action = report.actions[index];
+    std::vector<std::string> sameNumber;
+    for (const std::string& name : names[action.mwcid])
+      if (name != action.name) sameNumber.push_back(name);
+    html = ActionHeading(action, index, sameNumber, anchors);
+    if (action.inIndex) {
       html += "<ul>";
       for (size_t i = 0; i < action.entries.size();) {
-        // An LED pattern is entered once per LED group: one line for the run.
         size_t end = i + 1;
         while (end < action.entries.size() && action.entries[end].record == action.entries[i].record &&
                action.entries[end].record >= 0 && action.entries[end].repeatCount == action.entries[i].repeatCount &&
@@ -278,49 +411,48 @@ std::string RenderReportHtml(const BuildReport& report) {
           ++end;
         std::vector<uint32_t> types;
         for (size_t k = i; k < end; ++k) types.push_back(action.entries[k].chunkType);
-        html += "<li>" + EntryText(action.entries[i], types, report, action.name) + "</li>";
+        html += "<li>" + EntryText(action.entries[i], types, report, action.name, anchors) + "</li>";
         i = end;
       }
-      html += "</ul>";
+      html += "</ul>\n";
     }
-    // One picture per record, however many entries name it.
-    std::vector<int32_t> drawn;
-    std::string pictures;
-    for (const ReportEntry& entry : action.entries) {
-      if (entry.record < 0 || std::find(drawn.begin(), drawn.end(), entry.record) != drawn.end()) continue;
-      drawn.push_back(entry.record);
-      const ReportRecord& record = report.records[size_t(entry.record)];
-      if (record.picture == ReportRecord::Picture::kNone) {
-        pictures += "<p class=\"note\">" + EscapeMarkup(record.name + ": " + record.problem) + "</p>\n";
-        continue;
-      }
-      std::string& opening = openings[size_t(entry.record)];
-      const std::string id = Formatted("r%d", entry.record);
-      if (!opening.empty()) {
-        pictures += opening + "<use href=\"#" + id + "\"/></svg>\n";
-        continue;
-      }
-      const std::string svg = RenderRecord(record);
-      opening = svg.substr(0, svg.find('>') + 1);
-      const size_t closing = svg.rfind("</svg>");
-      pictures += opening + "<g id=\"" + id + "\">" + svg.substr(opening.size(), closing - opening.size()) +
-                  "</g></svg>\n";
-    }
-    if (!pictures.empty()) html += "<details><summary>pictures</summary>\n" + pictures + "</details>";
-    html += "</td></tr>\n";
+    std::string notes;
+    const std::string svg = ActionTimeline(action, report, ids, notes);
+    html += notes;
+    if (!report.previews.empty())
+      html += "<p><a href=\"" + EscapeMarkup(report.previews + "/" + PreviewPageName(index)) + "\">preview</a></p>\n";
+    if (!svg.empty()) html += "<details><summary>timeline</summary>\n" + svg + "</details>\n";
+    write(html);
   }
-  html += "</table>\n</body></html>\n";
+  write("</body></html>\n");
+}
+
+std::string RenderReportHtml(const BuildReport& report) {
+  std::string html;
+  RenderReport(report, [&](const std::string& piece) { html += piece; });
   return html;
 }
 
-int WriteBuildReport(const char* folder, const char* refDir, const char* outPath) {
-  const BuildReport report = GatherBuildReport(folder, refDir);
-  const std::string html = RenderReportHtml(report);
+int WriteBuildReport(const char* folder, const char* refDir, const char* outPath, bool previews) {
+  BuildReport report = GatherBuildReport(folder, refDir);
+  if (previews) {
+    const std::string name = FileNamePart(outPath);
+    const std::string stem = name.substr(0, name.rfind('.')) + "-previews";
+    const std::string beside = std::string(outPath, strlen(outPath) - name.size()) + stem;
+    const BuiltActions build(folder, refDir);
+    const int32_t pages = WriteBuildPreviews(build, beside);
+    printf("Wrote %d preview pages into '%s'.\n", pages, beside.c_str());
+    report.previews = stem;
+  }
   BuildOptions.noBackup = true;
   std::unique_ptr<OutputFile> file = CreateOutputFile(outPath, "wb");
-  file->Write(html.data(), html.size());
+  size_t bytes = 0;
+  RenderReport(report, [&](const std::string& piece) {
+    file->Write(piece.data(), piece.size());
+    bytes += piece.size();
+  });
   file->Close();
   printf("Wrote the report of '%s' to '%s' (%zu actions, %zu bytes).\n", folder, outPath, report.actions.size(),
-         html.size());
+         bytes);
   return 0;
 }

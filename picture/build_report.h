@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "picture/action_timeline.h"
 #include "picture/led_plot.h"
 #include "picture/motion_plot.h"
 #include "picture/sound_plot.h"
@@ -15,8 +17,8 @@ struct ReportArchive {
   std::string file;          // "MOTION.ODA", "LED.ODA", "AUDIO.ODA"
   int32_t records = 0;
   int64_t bytes = 0;         // of the file
-  int32_t sharedRecords = 0; // named by more than one action
-  int64_t savedBytes = 0;    // a record named by n actions would otherwise be stored n times
+  int32_t sharedRecords = 0; // named by more than one MWCID
+  int64_t savedBytes = 0;    // a record named by n MWCIDs would otherwise be stored n times
 };
 
 // A record one or more entries name, drawn once.
@@ -26,6 +28,8 @@ struct ReportRecord {
   int32_t size = -1;               // -1: in neither the build nor the reference package
   bool fromPackage = false;        // found in the reference package's archive
   std::vector<std::string> users;  // the actions naming it, in report order
+  std::vector<int32_t> mwcids;     // the distinct MWCIDs naming it (several names may share one)
+  double ms = -1;                  // one play; -1 when unknown
   enum class Picture { kNone, kMotion, kLed, kSound } picture = Picture::kNone;
   MotionPlot motion;
   LedTimeline led;
@@ -46,6 +50,8 @@ struct ReportAction {
   std::string list;  // "ACTION.CFG" or "ACTION.EXT"
   bool inIndex = false;
   std::vector<ReportEntry> entries;
+  double lengthMs = -1;  // the latest end of its entries; -1 when one is unknown
+  int64_t bytes = 0;     // of the distinct records it names
 };
 
 struct BuildReport {
@@ -56,6 +62,7 @@ struct BuildReport {
   std::vector<ReportArchive> archives;
   int32_t chunks = 0;
   int32_t entries = 0;
+  std::string previews;  // the folder of preview pages, as the report links it; empty: none
 };
 
 // Reads the build in `folder` (its ERS-<model>.MWC, action lists and archives)
@@ -63,7 +70,15 @@ struct BuildReport {
 // are looked up in the model's archives of the reference package found there.
 BuildReport GatherBuildReport(const char* folder, const char* refDir);
 
-std::string RenderReportHtml(const BuildReport& report);
+// The action's parts on its timeline, each record at its start with its repeats;
+// records with no picture add a line of HTML to `notes` (when given).
+Timeline BuildActionTimeline(const BuildReport& report, const ReportAction& action, std::string* notes);
 
-// Gathers, renders and writes the page to `outPath`; says where it went.
-int WriteBuildReport(const char* folder, const char* refDir, const char* outPath);
+std::string RenderReportHtml(const BuildReport& report);
+// The same page in pieces, each handed to `write` as soon as it is made.
+void RenderReport(const BuildReport& report, const std::function<void(const std::string&)>& write);
+
+// Gathers, renders and writes the page to `outPath`; says where it went. With
+// `previews`, also one preview page per action into a folder beside the report,
+// named after it ("report.html": "report-previews"), each linked from its action.
+int WriteBuildReport(const char* folder, const char* refDir, const char* outPath, bool previews = false);

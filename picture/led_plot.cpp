@@ -9,11 +9,11 @@
 #include <cstring>
 #include <map>
 
+#include "index/timing.h"
 #include "led/led_data.h"
 #include "led/led_tables.h"
 #include "led/led_timeline.h"
 #include "picture/plot_style.h"
-#include "support/bytes.h"
 
 namespace {
 
@@ -24,9 +24,6 @@ constexpr int kBottom = kPlotMarginBottom;
 constexpr int kRight = kPlotMarginRight;
 constexpr uint8_t kMetaEvent = 0xFF;
 constexpr uint8_t kMetaText = 0x01;
-constexpr uint8_t kMetaTempo = 0x51;
-constexpr int32_t kDefaultTempo = 500000;  // microseconds per quarter note
-constexpr int32_t kDefaultDivision = 120;  // ticks per quarter note
 
 // A header event's meta type and data, or false for another kind of event.
 bool MetaEventData(const std::vector<uint8_t>& event, uint8_t& type, std::string& data) {
@@ -94,10 +91,12 @@ int32_t SketchValue(int32_t mean) {
   return std::clamp((mean + kSketchShadeStep / 2) / kSketchShadeStep * kSketchShadeStep, kSketchShadeStep, 255);
 }
 
-// The report's sketch: all rows drawn as one path per shade, and each row's values
-// over the whole pattern on hover.
-void DrawLedSketch(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& area, int columnPixels) {
-  const int columnCount = int(area.width) / columnPixels;
+}  // namespace
+
+void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& area, int columnPixels, double labelX) {
+  const int columnCount = std::max(1, int(area.width) / columnPixels);
+  const double rowHeight = area.height / std::max<double>(1, area.yHigh - area.yLow);
+  const int fontSize = rowHeight < 16 ? 9 : 11;
   const double ticksPerColumn = (area.xHigh - area.xLow) / columnCount;
   std::map<int32_t, std::string> shades;  // value -> path
   for (size_t r = 0; r < timeline.rows.size(); ++r) {
@@ -111,13 +110,13 @@ void DrawLedSketch(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& 
         while (end < columnCount && columns[size_t(end)].high > 0 &&
                SketchValue(columns[size_t(end)].Mean(ticksPerColumn)) == value)
           ++end;
-        shades[value] += Formatted("M%ld %ldh%d", std::lround(area.left + c * columnPixels), middle,
-                                   (end - c) * columnPixels);
+        shades[value] += Formatted("M%ld %ldh%ld", std::lround(area.left + c * area.width / columnCount), middle,
+                                   std::lround((end - c) * area.width / columnCount));
       }
       c = end;
     }
   }
-  for (const auto& [value, d] : shades) svg.Path(d, LedShade(value), kRowHeight - 4);
+  for (const auto& [value, d] : shades) svg.Path(d, LedShade(value), std::max(1.0, rowHeight - 4));
   for (size_t r = 0; r < timeline.rows.size(); ++r) {
     const LedRow& row = timeline.rows[r];
     const double top = area.Y(double(r) + 1) + 2;
@@ -132,12 +131,11 @@ void DrawLedSketch(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& 
     hover += row.spans.empty() ? std::string("dark")
                                : Formatted("%d to %d, lit for %lld of %d ticks", low, high, (long long)lit,
                                            timeline.endTick);
-    svg.Text(area.left - 8, top + 12, row.name, 11, "end");
-    svg.Rect(area.left, top, area.width, kRowHeight - 4, "transparent", hover);
+    if (labelX > 0) svg.Text(labelX, top + rowHeight / 2 + 1, row.name, fontSize, "end");
+    svg.Rect(area.left, top, area.width, std::max(1.0, rowHeight - 4), "transparent", hover);
   }
 }
 
-}  // namespace
 
 int32_t LedPatternModel(const LedData& led) {
   for (int32_t i = 0; i < led.headerEventCount; ++i) {
@@ -155,19 +153,10 @@ LedTimeline BuildLedTimeline(LedData& led, const std::string& source) {
   LedTimeline timeline;
   timeline.source = source;
   timeline.model = LedPatternModel(led);
-  int32_t tempo = kDefaultTempo;
-  for (int32_t i = 0; i < led.headerEventCount; ++i) {
-    uint8_t type = 0;
-    std::string data;
-    if (MetaEventData(led.headerEvents[size_t(i)], type, data) && type == kMetaTempo && data.size() == 3) {
-      tempo = uint8_t(data[0]) << 16 | uint8_t(data[1]) << 8 | uint8_t(data[2]);
-      break;
-    }
-  }
-  int32_t division = GetU16BE(led.fileHeader.data() + 12);
-  // Time code divisions (top bit set) and zero say nothing usable about ticks.
-  if (division == 0 || division & 0x8000) division = kDefaultDivision;
-  timeline.tickMilliseconds = tempo / 1000.0 / division;
+  timeline.tickMilliseconds = LedTickMs(led);
+  // Time code divisions and zero say nothing usable about ticks: drawn at the
+  // timing of the patterns the system makes.
+  if (timeline.tickMilliseconds < 0) timeline.tickMilliseconds = kLedMicrosecondsPerQuarter / 1000.0 / kLedTicksPerQuarter;
 
   const std::vector<LedEvent> events = ListLedEvents(led);
   timeline.endTick = led.EndTick();
@@ -249,7 +238,7 @@ std::string RenderLedSvg(const LedTimeline& timeline, const PictureScale& scale)
   const int columnCount = width / columnPixels;
   const double ticksPerColumn = (area.xHigh - area.xLow) / columnCount;
   if (scale.sketch) {
-    DrawLedSketch(svg, timeline, area, columnPixels);
+    DrawLedRows(svg, timeline, area, columnPixels, area.left - 8);
   }
   for (size_t r = 0; r < timeline.rows.size() && !scale.sketch; ++r) {
     const LedRow& row = timeline.rows[r];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "index/timing.h"
 #include "motion/joint_tables.h"
 #include "motion/motion_convert.h"
 #include "motion/motion_data.h"
@@ -23,6 +24,7 @@ constexpr int kLegendWidth = 230;
 constexpr int kLegendRow = 17;
 constexpr int kBottom = kPlotMarginBottom;
 constexpr int kPixelsPerKeyframe = 4;  // closer keyframes are drawn per column
+constexpr double kLimitOpacity = 0.08;
 
 std::string ModelOfDesignCode(const std::string& code) {
   for (const DesignCodeRow& row : DesignCodeTable) {
@@ -36,8 +38,19 @@ std::string JointLabel(int32_t id) {
   return row != nullptr ? row->name : "";
 }
 
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 std::string FrameText(int32_t frame) {
-  return Formatted("frame %d (%s)", frame, Milliseconds(frame * kFrameMilliseconds).c_str());
+  return Formatted("frame %d (%s)", frame, Milliseconds(FramesMs(frame)).c_str());
 }
 
 constexpr int kSketchHeight = 160;
@@ -47,7 +60,15 @@ constexpr int kSketchLegendWidth = 150;
 int LegendRow(const PictureScale& scale) { return scale.sketch ? kSketchLegendRow : kLegendRow; }
 
 int PlotHeight(const MotionPlot& plot, const PictureScale& scale) {
-  return std::max(scale.sketch ? kSketchHeight : kPlotHeight, int(plot.curves.size()) * LegendRow(scale) + 8);
+  return std::max(scale.sketch ? kSketchHeight : kPlotHeight,
+                  int(CoincidentCurves(plot).size()) * LegendRow(scale) + 8);
+}
+
+// Frame ticks fall on whole frames: a one-keyframe motion gets 0 and 1, not five zeros.
+std::vector<double> FrameTicks(double low, double high, int wanted) {
+  std::vector<double> ticks = AxisTicks(low, high, wanted);
+  ticks.erase(std::remove_if(ticks.begin(), ticks.end(), [](double t) { return t != std::floor(t); }), ticks.end());
+  return ticks;
 }
 
 }  // namespace
@@ -73,6 +94,12 @@ MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source) 
     }
     curve.label = curve.id >= 0 ? JointLabel(curve.id) : curve.jointName;
     curve.colour = JointColour(curve.id, p);
+    const JointInfo* table = plot.model.empty() ? nullptr : JointTableFor(std::atoi(plot.model.c_str()));
+    if (const JointInfo* row = table == nullptr || curve.id < 0 ? nullptr : FindJointRow(table, curve.id)) {
+      curve.limited = true;
+      curve.minimum = row->minimum;
+      curve.maximum = row->maximum;
+    }
     for (int32_t k = 0; k < motion.keyframeCount; ++k) {
       const int32_t angle = ToDegrees(motion.Keyframe(k).ints[kRecordHeaderInts + p]);
       curve.degrees.push_back(angle);
@@ -84,6 +111,38 @@ MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source) 
   return plot;
 }
 
+std::vector<CurveGroup> CoincidentCurves(const MotionPlot& plot) {
+  std::vector<CurveGroup> groups;
+  for (size_t i = 0; i < plot.curves.size(); ++i) {
+    auto same = std::find_if(groups.begin(), groups.end(), [&](const CurveGroup& group) {
+      return plot.curves[group.members.front()].degrees == plot.curves[i].degrees;
+    });
+    if (same == groups.end()) {
+      groups.push_back({{i}, plot.curves[i].label, plot.curves[i].label});
+      continue;
+    }
+    same->members.push_back(i);
+    same->names += ", " + plot.curves[i].label;
+  }
+  for (CurveGroup& group : groups) {
+    if (group.members.size() < 2) continue;
+    // The words every member's label ends with: "Leg Lateral" of the four lateral joints.
+    std::vector<std::string> common = SplitWords(plot.curves[group.members.front()].label);
+    for (size_t member : group.members) {
+      const std::vector<std::string> words = SplitWords(plot.curves[member].label);
+      size_t n = 0;
+      while (n < common.size() && n < words.size() &&
+             common[common.size() - 1 - n] == words[words.size() - 1 - n])
+        ++n;
+      common.erase(common.begin(), common.end() - long(n));
+    }
+    std::string tail;
+    for (const std::string& word : common) tail += (tail.empty() ? "" : " ") + word;
+    group.label = Formatted("%zu \xD7 %s", group.members.size(), tail.empty() ? "joints" : tail.c_str());
+  }
+  return groups;
+}
+
 PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale) {
   PlotArea area;
   area.left = kLeft;
@@ -92,9 +151,9 @@ PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale) {
   area.height = PlotHeight(plot, scale);
   area.xLow = 0;
   area.xHigh = std::max(plot.frames.empty() ? 0 : plot.frames.back(), 1);
-  // Ten degrees of room above and below, on whole tens.
-  area.yLow = (plot.lowest / 10 - 1) * 10;
-  area.yHigh = (plot.highest / 10 + 1) * 10;
+  // At least five degrees of room above and below, on whole tens.
+  area.yLow = std::floor((plot.lowest - 5) / 10.0) * 10;
+  area.yHigh = std::ceil((plot.highest + 5) / 10.0) * 10;
   return area;
 }
 
@@ -110,7 +169,7 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
   SvgWriter svg(totalWidth, totalHeight, title);
   svg.Heading(kLeft, kLeft + width, title, plot.source);
 
-  std::vector<double> xTicks = AxisTicks(area.xLow, area.xHigh, std::max(2, width / 110));
+  std::vector<double> xTicks = FrameTicks(area.xLow, area.xHigh, std::max(2, width / 110));
   std::vector<std::string> xLabels;
   for (double t : xTicks) xLabels.push_back(Formatted("%d", int(t)));
   std::vector<double> yTicks = AxisTicks(area.yLow, area.yHigh, scale.sketch ? 4 : 8);
@@ -118,7 +177,7 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
   for (double t : yTicks) yLabels.push_back(Formatted("%d\xB0", int(t)));
   svg.Axes(area, xTicks, xLabels, yTicks, yLabels);
   const double bottom = area.top + area.height;
-  for (double t : xTicks) svg.Text(area.X(t), bottom + 30, Milliseconds(t * kFrameMilliseconds), 10, "middle", "#666");
+  for (double t : xTicks) svg.Text(area.X(t), bottom + 30, Milliseconds(FramesMs(t)), 10, "middle", "#666");
   svg.Text(area.left + width, bottom + 48, "frames (ms)", 11, "end", "#444");
 
   const size_t count = plot.frames.size();
@@ -152,8 +211,8 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
     } else {
       hover = Formatted("keyframes %zu to %zu, frames %d to %d (%s to %s)", col.first, col.last,
                          plot.frames[col.first], plot.frames[col.last],
-                         Milliseconds(plot.frames[col.first] * kFrameMilliseconds).c_str(),
-                         Milliseconds(plot.frames[col.last] * kFrameMilliseconds).c_str());
+                         Milliseconds(FramesMs(plot.frames[col.first])).c_str(),
+                         Milliseconds(FramesMs(plot.frames[col.last])).c_str());
     }
     for (const MotionCurve& curve : plot.curves) {
       const auto [low, high] = std::minmax_element(curve.degrees.begin() + long(col.first),
@@ -173,8 +232,18 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
   }
   if (!marks.empty()) svg.Path(marks, "#444444", 1, Formatted("%zu keyframes", count));
 
+  const std::vector<CurveGroup> groups = CoincidentCurves(plot);
+  // Each joint's range from the joint table, faint in its colour, within the area.
+  for (const CurveGroup& group : groups) {
+    const MotionCurve& curve = plot.curves[group.members.front()];
+    if (!curve.limited) continue;
+    const double top = std::max(area.Y(curve.maximum), area.top);
+    const double low = std::min(area.Y(curve.minimum), area.top + area.height);
+    if (low > top) svg.Band(area.left, top, area.width, low - top, curve.colour, kLimitOpacity);
+  }
   if (scale.sketch) svg.StrokeGroup(1.5);
-  for (const MotionCurve& curve : plot.curves) {
+  for (const CurveGroup& group : groups) {
+    const MotionCurve& curve = plot.curves[group.members.front()];
     std::string d;
     for (const Column& col : columns) {
       const std::string x = number(area.X(plot.frames[col.first]));
@@ -191,7 +260,9 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
       d += "V" + number(area.Y(rising ? *high : *low));
     }
     if (d.empty()) continue;
-    const std::string hover = curve.label + " (" + curve.jointName + ")";
+    std::string hover = group.members.size() > 1 ? group.label + ": " + group.names
+                                                  : curve.label + " (" + curve.jointName + ")";
+    if (curve.limited) hover += Formatted(", range %d\xB0 to %d\xB0", curve.minimum, curve.maximum);
     if (scale.sketch) {
       const auto [low, high] = std::minmax_element(curve.degrees.begin(), curve.degrees.end());
       svg.Stroke(d, curve.colour, hover + Formatted(": %d\xB0 to %d\xB0", *low, *high));
@@ -209,20 +280,28 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
 
   if (scale.sketch) svg.EndGroup();
 
-  // Legend.
+  // Legend: a swatch of each curve's colour, then its name.
   const double legendX = kLeft + width + 20;
-  for (size_t i = 0; i < plot.curves.size(); ++i) {
-    const MotionCurve& curve = plot.curves[i];
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const MotionCurve& curve = plot.curves[groups[i].members.front()];
     const double y = area.top + 10 + double(i) * LegendRow(scale);
     if (scale.sketch) {
-      svg.Text(legendX, y + 4, curve.label, 10, "start", curve.colour);
+      svg.Rect(legendX, y - 4, 8, 8, curve.colour);
+      svg.Text(legendX + 12, y + 4, groups[i].label, 10);
       continue;
     }
-    svg.BeginGroup(curve.jointName + (curve.id >= 0 ? Formatted(" (id %d)", curve.id) : " (unknown joint)"));
+    std::string hover;
+    for (size_t member : groups[i].members) {
+      const MotionCurve& joint = plot.curves[member];
+      hover += (hover.empty() ? "" : "\n") + joint.jointName +
+               (joint.id >= 0 ? Formatted(" (id %d)", joint.id) : " (unknown joint)");
+    }
+    svg.BeginGroup(hover);
     svg.Line(legendX, y, legendX + 18, y, curve.colour, 3);
-    svg.Text(legendX + 24, y + 4, curve.label, 11);
+    svg.Text(legendX + 24, y + 4, groups[i].label, 11);
     svg.EndGroup();
   }
   if (plot.curves.empty()) svg.Text(area.left + 10, area.top + 20, "no joints", 12);
+  else if (plot.frames.empty()) svg.Text(area.left + 10, area.top + 20, "no keyframes", 12);
   return svg.Finish();
 }

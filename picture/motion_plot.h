@@ -17,6 +17,15 @@ struct MotionCurve {
   std::string jointName;          // the designator of the joint list
   std::string colour;
   std::vector<int32_t> degrees;   // one angle per keyframe
+  bool limited = false;           // the model's joint table gives the joint's range:
+  int32_t minimum = 0, maximum = 0;
+};
+
+// Joints whose curves coincide keyframe for keyframe, drawn once and named together.
+struct CurveGroup {
+  std::vector<size_t> members;  // into MotionPlot::curves, in joint order
+  std::string label;            // the joint's label, or "4 x Leg Lateral" for several
+  std::string names;            // every member's label, for the hover text
 };
 
 struct MotionPlot {
@@ -31,6 +40,9 @@ struct MotionPlot {
 
 // `source` names the file or record in the picture.
 MotionPlot BuildMotionPlot(const MotionData& motion, const std::string& source);
+
+// The curves grouped by equal angles, in the order of each group's first joint.
+std::vector<CurveGroup> CoincidentCurves(const MotionPlot& plot);
 
 // Where a picture at `scale` puts frames and angles.
 PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale);

@@ -60,6 +60,9 @@ std::string PlotImage(const char* path, const uint8_t* data, int32_t size) {
     case PlotKind::kNone:
       break;
   }
+  if (Starts(data, size, "ODAR"))
+    FatalError("File '%s' is an archive: plot one of its records, written out by 'vortanex-tool cat %s RECORD'.", path,
+               path);
   FatalError("File '%s' is of no kind this tool can plot.", path);
 }
 

@@ -3,18 +3,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "picture/svg_writer.h"
 
 namespace {
 
-// Colours far enough apart to tell 28 curves (the most a motion holds) apart.
+// Colours far enough apart to tell 28 curves (the most a motion holds) apart, each
+// at least 3:1 against the white background (a test holds them to it). Neighbours
+// in joint order (head tilt, pan, roll; the three joints of a leg) differ in hue.
 const char* const kPalette[] = {
-    "#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b", "#e377c2",
-    "#17becf", "#bcbd22", "#555555", "#393b79", "#ad494a", "#637939", "#8c6d31",
-    "#843c39", "#7b4173", "#3182bd", "#e6550d", "#31a354", "#756bb1", "#000000",
-    "#6baed6", "#fd8d3c", "#74c476", "#9e9ac8", "#969696", "#e7ba52", "#ce6dbd"};
-constexpr int kPaletteSize = int(sizeof kPalette / sizeof kPalette[0]);
+    "#1f5fa0", "#c62828", "#2e7d32", "#b35900", "#6a3d9a", "#8c564b", "#ad1f7a",
+    "#00767a", "#6b6b00", "#555555", "#393b79", "#d6336c", "#3c7a1a", "#8c6d31",
+    "#843c39", "#7b4173", "#2b7bba", "#c2410c", "#1f8a4c", "#6f5fb0", "#000000",
+    "#0b7285", "#a61e4d", "#5c7f00", "#7048e8", "#707070", "#946200", "#b0409a"};
 constexpr int kFirstJointId = 4;
 constexpr int kNamedJointIds = 21;  // ids 4 to 24
 
@@ -23,9 +25,13 @@ const int kBright[3] = {0xC0, 0x50, 0x00};
 
 }  // namespace
 
+int PaletteSize() { return int(std::size(kPalette)); }
+
+std::string PaletteColour(int index) { return kPalette[index % PaletteSize()]; }
+
 std::string JointColour(int32_t id, int32_t position) {
   int index = id >= kFirstJointId ? id - kFirstJointId : kNamedJointIds + position;
-  return kPalette[std::max(index, 0) % kPaletteSize];
+  return PaletteColour(std::max(index, 0));
 }
 
 void LedShadeRgb(int32_t value, int rgb[3]) {

@@ -1,5 +1,5 @@
 // What the pictures share: the size of their drawing area, the colours of joints
-// and LEDs, and how frames and ticks read as milliseconds.
+// and LEDs, and how milliseconds are written.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +29,12 @@ struct PictureScale {
 constexpr PictureScale kPlotScale{kPlotWidth, kPlotColumnPixels, false};
 constexpr PictureScale kReportScale{kReportPlotWidth, kReportColumnPixels, true};
 
-// A motion frame lasts 3.75 LED ticks of the patterns the system makes (500000 us
-// per quarter note, 120 ticks per quarter note): 15.625 ms.
-constexpr double kFrameMilliseconds = 3.75 * 500000.0 / 120.0 / 1000.0;
-
 // The colour of a curve: by joint id, so a joint looks the same in every motion;
 // joints in no table (id -1) take colours by their place in the joint list.
 std::string JointColour(int32_t id, int32_t position);
+// The curve colours, for checks of their contrast.
+int PaletteSize();
+std::string PaletteColour(int index);
 
 // The fill of an LED at a value (0 to 255): light for dim, deep amber for bright.
 std::string LedShade(int32_t value);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "index/timing.h"
 #include "picture/plot_style.h"
 #include "sound/sound_content.h"
 
@@ -44,10 +45,14 @@ bool BuildSoundPicture(const char* name, const uint8_t* data, size_t size, int w
                         unsigned(wave.sampleFormat), wave.channels, wave.bitsPerSample);
       return false;
     }
+    if (wave.sampleRate == 0) {
+      error = Formatted("File '%s' gives a sample rate of 0 Hz; its samples have no time to be drawn over.", name);
+      return false;
+    }
     picture.sampleRate = wave.sampleRate;
     picture.bitsPerSample = wave.bitsPerSample;
     picture.frameCount = wave.frameCount;
-    picture.durationMs = wave.Milliseconds();
+    picture.durationMs = WaveMs(wave);
     picture.envelope.assign(size_t(wave.channels), {});
     const int64_t columns = std::min<int64_t>(width, wave.frameCount);
     for (int32_t channel = 0; channel < wave.channels; ++channel) {
@@ -72,7 +77,7 @@ bool BuildSoundPicture(const char* name, const uint8_t* data, size_t size, int w
     picture.notes.push_back({note.channel, note.note, note.velocity, midi.TickMilliseconds(note.from),
                              midi.TickMilliseconds(note.to)});
   }
-  picture.durationMs = midi.TickMilliseconds(midi.endTick);
+  picture.durationMs = std::max(MidiMs(midi), 0.0);
   return true;
 }
 
@@ -133,7 +138,8 @@ std::string RenderSoundSvg(const SoundPicture& picture, int width) {
         // Half a pixel each way, so silence still shows as a line.
         d += "M" + SvgNumber(x) + " " + SvgNumber(std::min(top, low - 1) - 0.5) + "V" + SvgNumber(std::max(low, top + 1) + 0.5);
       }
-      svg.Path(d, "#1f77b4", std::max(1.0, double(width) / double(std::max<size_t>(columns.size(), 1))),
+      if (columns.empty()) svg.Text(area.left + 10, area.top + 20, "no samples", 12);
+      svg.Path(d, "#1f5fa0", std::max(1.0, double(width) / double(std::max<size_t>(columns.size(), 1))),
                Formatted("channel %zu of %zu: %lld samples at %u Hz, %s", channel + 1, picture.envelope.size(),
                          (long long)picture.frameCount, picture.sampleRate, Milliseconds(picture.durationMs).c_str()));
     }
@@ -146,7 +152,9 @@ std::string RenderSoundSvg(const SoundPicture& picture, int width) {
     const double rowHeight = area.height / (area.yHigh - area.yLow);
     for (const SoundNote& note : picture.notes) {
       const double x = area.X(note.fromMs);
-      svg.Rect(x, area.Y(note.note + 1), std::max(area.X(note.toMs) - x, 1.0), std::max(rowHeight - 1, 1.0),
+      // The bar lies on its pitch's line, as the axis labels it.
+      const double height = std::max(rowHeight - 1, 1.0);
+      svg.Rect(x, area.Y(note.note) - height / 2, std::max(area.X(note.toMs) - x, 1.0), height,
                JointColour(-1, note.channel),
                Formatted("note %s, velocity %d, channel %d, %s to %s", NoteName(note.note).c_str(), note.velocity,
                          note.channel, Milliseconds(note.fromMs).c_str(), Milliseconds(note.toMs).c_str()));

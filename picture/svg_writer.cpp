@@ -46,6 +46,12 @@ std::string Formatted(const char* format, ...) {
   return text;
 }
 
+std::string GroupedNumber(int64_t value) {
+  std::string digits = std::to_string(value < 0 ? 0 - uint64_t(value) : uint64_t(value));
+  for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+  return (value < 0 ? "-" : "") + digits;
+}
+
 std::string SvgNumber(double value) {
   if (!std::isfinite(value)) return "0";
   // Pictures hold hundreds of thousands of coordinates: to_chars, not printf.
@@ -107,6 +113,17 @@ void SvgWriter::Rect(double x, double y, double w, double h, std::string_view fi
   EndElement("rect", hover);
 }
 
+void SvgWriter::Band(double x, double y, double w, double h, std::string_view fill, double opacity) {
+  out_ += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) + "\" height=\"" +
+          SvgNumber(h) + "\" fill=\"" + std::string(fill) + "\" fill-opacity=\"" + Formatted("%g", opacity) + "\"/>\n";
+}
+
+void SvgWriter::Area(const std::string& d, std::string_view fill, double opacity, std::string_view hover) {
+  out_ += "<path d=\"" + d + "Z\" fill=\"" + std::string(fill) + "\" fill-opacity=\"" + Formatted("%g", opacity) +
+          "\" stroke=\"none\"";
+  EndElement("path", hover);
+}
+
 void SvgWriter::Line(double x1, double y1, double x2, double y2, std::string_view stroke, double width) {
   out_ += "<line x1=\"" + SvgNumber(x1) + "\" y1=\"" + SvgNumber(y1) + "\" x2=\"" + SvgNumber(x2) +
           "\" y2=\"" + SvgNumber(y2) + "\" stroke=\"" + std::string(stroke) + "\" stroke-width=\"" +
@@ -151,7 +168,10 @@ void SvgWriter::Heading(double left, double right, std::string_view title, std::
     Text(right, kBaseline, source, 11, "end", "#666");
     return;
   }
-  out_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(kBaseline) + "\" font-size=\"15\">";
+  // A title too long for the width shrinks to fit rather than being cut.
+  const int size = std::clamp(int((right - left) / (double(title.size()) * kTitleGlyph / 15)), 8, 15);
+  out_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(kBaseline) + "\" font-size=\"" +
+          std::to_string(size) + "\">";
   Hover(source);
   out_ += EscapeMarkup(title) + "</text>\n";
 }
@@ -163,6 +183,16 @@ void SvgWriter::BeginGroup(std::string_view hover) {
 }
 
 void SvgWriter::EndGroup() { out_ += "</g>\n"; }
+
+void SvgWriter::BeginId(std::string_view id) { out_ += "<g id=\"" + std::string(id) + "\">\n"; }
+
+void SvgWriter::Use(std::string_view id, double x, double y, double opacity) {
+  out_ += "<use href=\"#" + std::string(id) + "\"";
+  if (x != 0) out_ += " x=\"" + SvgNumber(x) + "\"";
+  if (y != 0) out_ += " y=\"" + SvgNumber(y) + "\"";
+  if (opacity < 1) out_ += " opacity=\"" + Formatted("%g", opacity) + "\"";
+  out_ += "/>\n";
+}
 
 void SvgWriter::Axes(const PlotArea& area, const std::vector<double>& xTicks,
                      const std::vector<std::string>& xLabels, const std::vector<double>& yTicks,

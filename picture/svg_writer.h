@@ -15,6 +15,9 @@ std::string EscapeMarkup(std::string_view text);
 // printf into a string of any length (the program's FormatText stops at 255).
 std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A whole number with thousands separators: "16,000".
+std::string GroupedNumber(int64_t value);
+
 // A coordinate for an attribute: at most one decimal, no trailing zeros.
 std::string SvgNumber(double value);
 
@@ -35,6 +38,10 @@ class SvgWriter {
   // Opens the picture with a white background and its title (shown on hover).
   SvgWriter(int width, int height, std::string_view title);
   void Rect(double x, double y, double w, double h, std::string_view fill, std::string_view hover = {});
+  // A filled rectangle seen through: bands under the data.
+  void Band(double x, double y, double w, double h, std::string_view fill, double opacity);
+  // A closed outline filled with a colour seen through (a band between two edges).
+  void Area(const std::string& d, std::string_view fill, double opacity, std::string_view hover = {});
   void Line(double x1, double y1, double x2, double y2, std::string_view stroke, double width = 1);
   // An outline path ("M x y L x y ..."), not filled.
   void Path(const std::string& d, std::string_view stroke, double width, std::string_view hover = {});
@@ -51,6 +58,10 @@ class SvgWriter {
   // A group whose members share the hover text; an empty text gives no <title>.
   void BeginGroup(std::string_view hover = {});
   void EndGroup();
+  // A group others show again by reference (closed by EndGroup).
+  void BeginId(std::string_view id);
+  // The group of that id again, moved by (x, y), seen through at `opacity` below 1.
+  void Use(std::string_view id, double x, double y, double opacity);
   // The frame of an area, its grid lines and the labels of both axes.
   void Axes(const PlotArea& area, const std::vector<double>& xTicks, const std::vector<std::string>& xLabels,
             const std::vector<double>& yTicks, const std::vector<std::string>& yLabels);

@@ -3,10 +3,11 @@
 // LEDs are not repeated here; the reference takes them from the program's tables.
 #include "reference/reference_prose.h"
 
-#include "led/led_data.h"
+#include "index/timing.h"
 
 // The units paragraph names these figures.
-static_assert(kLedTicksPerQuarter == 120 && kLedMicrosecondsPerQuarter == 500000 && kMsPerFrame == 15.625);
+static_assert(kLedTicksPerQuarter == 120 && kLedMicrosecondsPerQuarter == 500000 && kMsPerFrame == 15.625 &&
+              kMsPerStartUnit == 7.8125);
 
 const StatementProse kStatementProse[] = {
     {0, "NAME",
@@ -334,8 +335,12 @@ const char* const kReferenceLanguageText =
     "Units: times of motions and of LED_SET are frames, counted from 0; a keyframe's frame number is "
     "where it stands. LED patterns count ticks, 3.75 to a frame; the patterns the program makes play "
     "120 ticks to a quarter note of 500 ms, so a frame lasts 15.625 ms, the figure `vortanex-tool "
-    "dump` uses for a motion's length in milliseconds. Angles are whole degrees. "
-    "SOUND_START counts two units of the stored start. Repeat counts are whole numbers.";
+    "dump` and the report use for a motion's length in milliseconds (an LED pattern's ticks go by its own "
+    "tempo and division, a sound lasts what its samples or notes last). Angles are whole degrees. "
+    "SOUND_START counts two units of the stored start. No rule gives the stored start a unit of time; "
+    "`vortanex-tool dump` and the report take one unit as half a frame (7.8125 ms), so that a SOUND_START "
+    "unit is a frame. Repeat counts are whole numbers; a count below 1 plays once. An action lasts as "
+    "long as its latest entry: the entry's start plus its record's length times its repeat count.";
 
 const char* const kReferenceJointsText =
     "Joint options name the joints that MTN_SET, MTN_DELTA, MTN_COPY, MTN_SMOOTH, MTN_SERVOADD and "

@@ -155,11 +155,6 @@ double MidiContent::TickMilliseconds(int64_t tick) const {
   return microseconds / 1000;
 }
 
-int64_t MidiContent::LengthMs() const {
-  if ((division & 0x8000) != 0 || division == 0) return 0;
-  return int64_t(TickMilliseconds(endTick));
-}
-
 bool ReadMidiContent(const char* name, const uint8_t* data, size_t size, MidiContent& midi, std::string& error) {
   ByteReader r(data, size, name);
   midi = MidiContent();

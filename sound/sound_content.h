@@ -27,9 +27,6 @@ struct WaveContent {
   bool SamplesKnown() const;
   // A sample from -1 to 1.
   double Sample(int64_t frame, int32_t channel) const;
-  double Milliseconds() const { return sampleRate > 0 ? frameCount * 1000.0 / sampleRate : 0; }
-  // Whole milliseconds of data by the header's byte rate; 0 when it gives none.
-  int64_t LengthMs() const { return bytesPerSecond == 0 ? 0 : int64_t(dataBytes) * 1000 / bytesPerSecond; }
 };
 
 // Reads a RIFF WAVE image, whatever its sample format. False with a message naming
@@ -50,9 +47,8 @@ struct MidiContent {
   std::vector<MidiNote> notes;
   std::vector<std::pair<int64_t, int32_t>> tempos;  // (tick, microseconds per quarter note) by tick
   int64_t endTick = 0;  // the longest track
+  // Milliseconds from the beginning to `tick`, through the tempo changes.
   double TickMilliseconds(int64_t tick) const;
-  // Whole milliseconds to endTick; 0 for time code or no division.
-  int64_t LengthMs() const;
 };
 
 // Reads a Standard MIDI File image. False with a message naming `name`.

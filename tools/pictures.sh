@@ -1,6 +1,7 @@
 #!/bin/sh
 # Remakes the README's pictures in docs/: the plot of an example motion and the
-# ERS-210 demo report (its first action opened), shot in headless Chromium.
+# ERS-210 demo report (its first action opened), shot in headless Chromium, and a
+# strip of the example trick's preview on each model.
 # Run after the demo (make pictures does both).
 set -e
 tool=${1:-build/vortanex-tool}
@@ -26,3 +27,20 @@ shoot "$work/dance.svg" 1140 200 led-plot.png
 # The Dance action opened, as a reader would open it.
 sed 's|<td>Dance</td>\(.*\)<details>|<td>Dance</td>\1<details open>|' demo-out/210/report.html >"$work/report.html"
 shoot "$work/report.html" 1100 1500 report.png
+# The example trick on each model: its preview at four moments side by side, each
+# the page itself at #t=..., shot as one strip.
+strip="$work/preview-strip.html"
+echo '<!DOCTYPE html><html><body style="margin:0;font:13px sans-serif">' >"$strip"
+for model in 210 220 310; do
+  "$tool" preview --model $model examples/actions/WAVE.UAC -o "$work/wave-$model.html" >/dev/null
+  echo "<div style=\"height:170px;white-space:nowrap\">" >>"$strip"
+  for t in 0 400 800 1200; do
+    echo "<div style=\"display:inline-block;width:320px;height:170px;overflow:hidden;position:relative\">" \
+      "<iframe src=\"wave-$model.html#t=$t\" width=\"640\" height=\"330\" style=\"border:0;transform:scale(.5);" \
+      "transform-origin:0 0\"></iframe><span style=\"position:absolute;left:6px;top:4px\">ERS-$model, $t ms</span>" \
+      "</div>" >>"$strip"
+  done
+  echo "</div>" >>"$strip"
+done
+echo '</body></html>' >>"$strip"
+shoot "$strip" 1280 510 preview-strip.png

@@ -33,10 +33,11 @@ shell="$shell:BuildLedGroupsTest.*:BuildExamplesTest.FromOfABuiltinSeesTheListAs
 shell="$shell:ExtractTest.ImportedActionWithWhatNoScriptCanSay:ScriptReference.WorkedExamplesBuild"
 shell="$shell:Tool.RedirectedCatHoldsOnlyTheMember:ToolAction.StrictChecksEveryFileAndKeepsMessagesOffTheListing"
 shell="$shell:ToolPlot.DrawsEachKindOfFile:ToolPlot.DamagedFilesWriteNothing"
+shell="$shell:ToolPreview.DamagedFilesWriteNothing"
 # - the browser checks: Chromium is a program of the host, started through its shell;
-browser="Browser.*"
+browser="Browser.*:BrowserPreview.*"
 # - file names Windows refuses ('"' and '<' among them), which the escaping test needs.
-names="ToolPlot.HostileNamesComeOutEscaped"
+names="ToolPlot.HostileNamesComeOutEscaped:ToolPreview.HostileNamesComeOutEscaped"
 sweeps="*EveryCut*:*EveryShorter*:*Random*"
 
 failed=0

@@ -74,7 +74,10 @@ TEST(ToolIndex, DumpTellsTheKindFromTheContent) {
 }
 
 // The lengths beside a real build's index: a motion of 64 frames (1000 ms: the
-// example's last keyframe at 33 moved to 63) played three times, a 30-tick pattern (125 ms) twice, a 150 ms sound; the built-in
+// example's last keyframe at 33 moved to 63) played three times, a 30-tick pattern
+// (125 ms) twice, a 150 ms sound started 8 script units (16 stored, 125 ms) late, so
+// ending at 275 ms; a start of 2000 units (15625 ms) makes the sound the longest
+// entry of a second action. The built-in
 // action's records are not in the build's archives. A damaged LED.ODA leaves the
 // LED figures and the action's unknown, the rest still shown.
 TEST(ToolIndex, DumpShowsActionLengthsBesideTheArchives) {
@@ -86,7 +89,8 @@ TEST(ToolIndex, DumpShowsActionLengthsBesideTheArchives) {
     WriteHostFile(dir.File(std::string("d/") + file), ReadHostFile(examples + "actions/" + file));
   WriteHostFile(dir.File("d/LONG.UAC"),
                 "ACTION Long\r\nMOTION wave.mtn\r\nMTN_INSERT 33 30\r\nMTN_REPEAT 3\r\n"
-                "LED blink.led\r\nLED_REPEAT 2\r\nSOUND hello.wav\r\n");
+                "LED blink.led\r\nLED_REPEAT 2\r\nSOUND hello.wav\r\nSOUND_START 8\r\n");
+  WriteHostFile(dir.File("d/LATE.UAC"), "ACTION Late\r\nMOTION wave.mtn\r\nSOUND hello.wav\r\nSOUND_START 1000\r\n");
   std::string output;
   ASSERT_FALSE(testing_support::RunCompilerInFolder(dir.Path(), "210 -REFDIR " + examples + " -OUTDIR out -CSV d",
                                                     &output))
@@ -100,9 +104,13 @@ TEST(ToolIndex, DumpShowsActionLengthsBesideTheArchives) {
     const char* file;
     std::vector<std::string> rows;  // first word of the kind, repeat, entry ms, action ms
   } kCases[] = {
-      {"out/ERS-210.MWC", {"motion 3 3000 3000", "LED 2 250 3000", "sound 1 150 3000", "motion 1 - -"}},
-      {"out/ERS-210.CSV", {"motion 3 3000 3000", "LED 2 250 3000", "sound 1 150 3000", "motion 1 - -"}},
-      {"bad/ERS-210.MWC", {"motion 3 3000 -", "LED 2 - -", "sound 1 150 -"}},
+      {"out/ERS-210.MWC",
+       {"motion 3 3000 3000", "LED 2 250 3000", "sound 1 275 3000", "motion 1 - -", "motion 1 531 15775",
+        "sound 1 15775 15775"}},
+      {"out/ERS-210.CSV",
+       {"motion 3 3000 3000", "LED 2 250 3000", "sound 1 275 3000", "motion 1 - -", "motion 1 531 15775",
+        "sound 1 15775 15775"}},
+      {"bad/ERS-210.MWC", {"motion 3 3000 -", "LED 2 - -", "sound 1 275 -", "sound 1 15775 15775"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);

@@ -77,6 +77,9 @@ TEST(ToolPlot, DamagedFilesWriteNothing) {
       {"CUT.WAV", wave, "CUT.WAV: chunk 'data' at offset 0x24 runs past end of file."},
       {"ADPCM.WAV", testing_support::BuildWave({2, 1, 8000, 4, {1, 2}}), "holds samples of a kind not drawn (format 2"},
       {"NOTE.TXT", {'h', 'i'}, "NOTE.TXT' is of no kind this tool can plot."},
+      {"ZERO.WAV", testing_support::BuildWave({1, 1, 0, 8, {1, 2}}), "gives a sample rate of 0 Hz"},
+      {"MOTION.ODA", {'O', 'D', 'A', 'R', 0, 0, 0, 0}, "is an archive: plot one of its records, written out by "
+                                                        "'vortanex-tool cat "},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
@@ -176,7 +179,7 @@ TEST(ToolReport, ShowsEveryActionOfABuild) {
   EXPECT_TRUE(Contains(run.output, "Wrote the report of '" + dir.Path() + "' to '" + dir.File("r.html") + "'"));
   const std::string html = ReadHostFile(dir.File("r.html"));
   EXPECT_TRUE(Contains(html, "<title>ERS-210 build report</title>"));
-  for (const std::string& name : names) EXPECT_TRUE(Contains(html, "<td>" + name + "</td>")) << name;
+  for (const std::string& name : names) EXPECT_TRUE(Contains(html, "\">" + name + "</h3>")) << name;
   EXPECT_TRUE(Contains(html, "from the reference package"));
   EXPECT_FALSE(Contains(html, "not in this build"));
   EXPECT_FALSE(Contains(html, "src=")) << "the page needs no other file";
@@ -197,7 +200,7 @@ TEST(ToolReport, HostileActionNamesAndDamagedBuilds) {
   ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("r.html")});
   ASSERT_EQ(0, run.code) << run.output;
   const std::string html = ReadHostFile(dir.File("r.html"));
-  EXPECT_TRUE(Contains(html, "<td>Q&lt;&amp;&#233;&#39;&gt;</td>")) << html;
+  EXPECT_TRUE(Contains(html, "\">Q&lt;&amp;&#233;&#39;&gt;</h3>")) << html;
   EXPECT_FALSE(Contains(html, "Q<&"));
 
   // A damaged index: the reader's message, exit code 1, no page.
@@ -211,6 +214,63 @@ TEST(ToolReport, HostileActionNamesAndDamagedBuilds) {
   run = RunToolInProcess({"report", dir.Path(), "-o", dir.File("r2.html")});
   EXPECT_EQ(1, run.code);
   EXPECT_TRUE(Contains(run.output, "No index ERS-210.MWC, ERS-220.MWC or ERS-310.MWC")) << run.output;
+}
+
+// Counted by hand: A, B and C play one sound (a record named by three MWCIDs, so
+// stored once instead of three times: twice its size saved); D's motion is its
+// own; E is a second name for A's MWCID, one action to the robot, which saves
+// nothing more. The index and the archives agree, the list gets E by hand.
+TEST(ToolReport, SharingTotalsOfAHandCountedBuild) {
+  TempDir dir;
+  testing_support::MakeHostDir(dir.File("acts"));
+  testing_support::MakeHostDir(dir.File("out"));
+  std::filesystem::copy_file(kExamples + "hello.wav", dir.File("acts/hello.wav"));
+  std::filesystem::copy_file(kExamples + "wave.mtn", dir.File("acts/wave.mtn"));
+  for (const char* name : {"A", "B", "C"})
+    WriteHostFile(dir.File("acts/") + name + ".UAC", std::string("ACTION ") + name + "\r\nSOUND hello.wav\r\n");
+  WriteHostFile(dir.File("acts/D.UAC"), "ACTION D\r\nMOTION wave.mtn\r\n");
+  std::string output;
+  ASSERT_TRUE(testing_support::BuildWithExamplesPackage(dir.File("acts"), dir.File("out"), &output)) << output;
+  const std::string list = ReadHostFile(dir.File("out/ACTION.CFG"));
+  const size_t a = list.find("A\t");
+  ASSERT_NE(std::string::npos, a) << list;
+  const std::string mwcid = list.substr(a + 2, list.find('\t', a + 2) - a - 2);
+  WriteHostFile(dir.File("out/ACTION.CFG"), list + "E\t" + mwcid + "\t0\tE\r\n");
+  const int64_t soundBytes = int64_t(ReadHostFile(kExamples + "hello.wav").size());
+
+  testing_support::ResetProgramState();
+  const BuildReport report = GatherBuildReport(dir.File("out").c_str(), nullptr);
+  testing_support::ResetProgramState();
+  const struct {
+    const char* file;
+    int32_t shared;
+    int64_t saved;
+  } kTotals[] = {{"MOTION.ODA", 0, 0}, {"LED.ODA", 0, 0}, {"AUDIO.ODA", 1, 2 * soundBytes}};
+  ASSERT_EQ(3u, report.archives.size());
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kTotals[i].file);
+    EXPECT_EQ(kTotals[i].file, report.archives[i].file);
+    EXPECT_EQ(kTotals[i].shared, report.archives[i].sharedRecords);
+    EXPECT_EQ(kTotals[i].saved, report.archives[i].savedBytes);
+  }
+  const ReportRecord* sound = RecordOf(report, "E", "AUDIO.ODA");
+  ASSERT_NE(nullptr, sound);
+  EXPECT_EQ((std::vector<std::string>{"A", "B", "C", "E"}), sound->users);
+  EXPECT_EQ(3u, sound->mwcids.size());
+
+  ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("r.html")});
+  ASSERT_EQ(0, run.code) << run.output;
+  const std::string html = ReadHostFile(dir.File("r.html"));
+  ASSERT_EQ(1244, soundBytes);  // the figure below, with its thousands separator
+  EXPECT_TRUE(Contains(html, "<p>Sharing saved 2,488 bytes in all")) << html;
+  // A's section names E as its other name, with a link to E's section, and back.
+  const size_t eAt = html.find("\">E</h3>"), aAt = html.find("\">A</h3>");
+  ASSERT_NE(std::string::npos, eAt);
+  ASSERT_NE(std::string::npos, aAt);
+  const std::string eAnchor = html.substr(html.rfind("id=\"", eAt) + 4, eAt - html.rfind("id=\"", eAt) - 4);
+  EXPECT_TRUE(Contains(html.substr(aAt, html.find("<h3", aAt) - aAt),
+                       "the same MWCID as <a href=\"#" + eAnchor + "\">E</a>"));
+  EXPECT_TRUE(Contains(html.substr(aAt, html.find("<h3", aAt) - aAt), "shared with <a href=\"#"));
 }
 
 // A page of thousands of actions must stay small: each action of realistic size
@@ -235,7 +295,7 @@ TEST(ToolReport, StaysSmallPerActionOfARealisticBuild) {
   // Act00009 and Act00019 repeat the action before: their motion, sound and LED
   // pattern are shown by reference.
   size_t references = 0;
-  for (size_t at = html.find("<use href=\"#r"); at != std::string::npos; at = html.find("<use href=\"#r", at + 1))
+  for (size_t at = html.find("<use href=\"#p"); at != std::string::npos; at = html.find("<use href=\"#p", at + 1))
     ++references;
   EXPECT_EQ(6u, references);
 }

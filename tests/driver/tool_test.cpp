@@ -126,7 +126,7 @@ TEST(Tool, DumpShowsEveryKindOfFile) {
       {actions + "blink.led", 0, blinkDump, ""},
       {dir.File("blink.bin"), 0, blinkDump, ""},
       {dir.File("blink.mid"), 0, "kind=MIDI\nformat=0\ntracks=1\ndivision=120\nticks=30\nlength_ms=125\n", ""},
-      {dir.File("adpcm.wav"), 0, "kind=WAVE\nformat=2\nchannels=1\nrate=8000\nbits=4\ndata_bytes=2\nlength_ms=0\n", ""},
+      {dir.File("adpcm.wav"), 0, "kind=WAVE\nformat=2\nchannels=1\nrate=8000\nbits=4\ndata_bytes=2\nlength_ms=-\n", ""},
       {kExamples + "KORBAS/ACTION.REQ", 0, "Stand\nBark Yip\nStretch\n", ""},
       {dir.File("cut.mid"), 1, "", "cut.mid: chunk 'MTrk' at offset 0xE runs past end of file.  Halted."},
       {dir.File("cut.wav"), 1, "", "cut.wav: chunk 'fmt ' at offset 0xC runs past end of file.  Halted."},

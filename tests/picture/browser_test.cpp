@@ -3,6 +3,7 @@
 // reports. One browser for all of them (tests/support/browser.h).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "catalogue/action_lists.h"
@@ -137,7 +138,7 @@ TEST(Browser, DemoReportsNameEveryAction) {
       ActionNameList actions;
       ReadActionListImage(actions, list, block.data, block.size);
       for (int32_t i = 0; i < actions.Count(); ++i, ++names) {
-        EXPECT_NE(std::string::npos, dom.find("<td>" + EscapeMarkup(actions.Entry(i).names) + "</td>"))
+        EXPECT_NE(std::string::npos, dom.find("\">" + EscapeMarkup(actions.Entry(i).names) + "</h3>"))
             << actions.Entry(i).names;
       }
     }
@@ -146,7 +147,8 @@ TEST(Browser, DemoReportsNameEveryAction) {
 }
 
 // The report draws a record two actions share once, in the first action's closed
-// <details>; the second shows it by reference, and must look the same.
+// <details>; the second shows it by reference at the same place of its timeline,
+// and must look the same.
 TEST(Browser, ReportShowsASharedPictureByReference) {
   TempDir dir;
   testing_support::MakeHostDir(dir.File("acts"));
@@ -164,7 +166,7 @@ TEST(Browser, ReportShowsASharedPictureByReference) {
   const std::string html = testing_support::ReadHostFile(dir.File("report.html"));
 
   // B's picture on top of a page, A's drawing hidden in its closed <details> below.
-  const size_t use = html.find("<use href=\"#");
+  const size_t use = html.find("<use href=\"#p");
   ASSERT_NE(std::string::npos, use) << html;
   const std::string id = html.substr(use + 12, html.find('"', use + 12) - use - 12);
   const size_t drawn = html.find("<g id=\"" + id + "\">");
@@ -189,10 +191,13 @@ TEST(Browser, ReportShowsASharedPictureByReference) {
   }
   ASSERT_NE(nullptr, shared);
   ASSERT_EQ(ReportRecord::Picture::kLed, shared->picture);
-  const LedTimeline& timeline = shared->led;
-  ASSERT_EQ(1u, timeline.rows.size());
-  const PlotArea area = LedPlotArea(timeline, kReportPlotWidth);
-  const int middle = int(area.Y(0.5));
+  ASSERT_EQ(1u, shared->led.rows.size());
+  const Timeline timeline = BuildActionTimeline(report, report.actions[1], nullptr);
+  ASSERT_EQ("B", report.actions[1].name);
+  ASSERT_EQ(1u, timeline.parts.size());
+  const PlotArea axis = TimelineArea(timeline);
+  const int middle = int(TimelinePanelTops(timeline)[0]) + 6;  // of the one 12-pixel row
+  const double tickMs = 500.0 / 120;
   const struct {
     const char* what;
     int32_t tick;
@@ -200,11 +205,13 @@ TEST(Browser, ReportShowsASharedPictureByReference) {
   } kChecks[] = {{"lit", 300, Rgb(LedShade(255))}, {"dark", 900, 0xFFFFFF}};
   for (const auto& c : kChecks) {
     SCOPED_TRACE(c.what);
-    const int x = int(area.X(c.tick));
+    const int x = int(axis.X(c.tick * tickMs));
     EXPECT_TRUE(NearColour(c.colour, pixels.At(x, middle), 12)) << std::hex << pixels.At(x, middle);
   }
-  EXPECT_TRUE(NearColour(0xCC0000, pixels.At(int(area.X(1200)), int(area.top + 4)), 40))
-      << std::hex << pixels.At(int(area.X(1200)), int(area.top + 4));
+  // The action ends with its pattern, in red.
+  EXPECT_DOUBLE_EQ(1200 * tickMs, timeline.lengthMs);
+  const int end = int(std::lround(axis.X(timeline.lengthMs)));
+  EXPECT_TRUE(NearColour(0xCC0000, pixels.At(end, int(axis.top + 4)), 40)) << std::hex << pixels.At(end, int(axis.top + 4));
 }
 
 // Pages with script of their own (a preview that reads its fragment) are captured

@@ -42,6 +42,14 @@ TEST(SoundPlot, NotesInMilliseconds) {
   EXPECT_DOUBLE_EQ(180, picture.notes[0].toMs);
   EXPECT_NE(std::string::npos, RenderSoundSvg(picture, 100).find(
                                    "<title>note C#4 (61), velocity 50, channel 3, 60 ms to 180 ms</title>"));
+  // The bar lies on the line of its pitch, as the axis labels it: C#4, not D4.
+  const std::string svg = RenderSoundSvg(picture, 100);
+  const PlotArea area = SoundPlotArea(picture, 100, 0);
+  const size_t bar = svg.rfind("<rect", svg.find("<title>note C#4"));
+  ASSERT_NE(std::string::npos, bar);
+  const double y = std::stod(svg.substr(svg.find("y=\"", bar) + 3));
+  const double height = std::stod(svg.substr(svg.find("height=\"", bar) + 8));
+  EXPECT_NEAR(area.Y(61), y + height / 2, 0.1);
   EXPECT_FALSE(BuildSoundPicture("T.MID", file.data(), 13, 100, picture, error));
   EXPECT_EQ("T.MID: MIDI header at offset 0x0 runs past end of file.", error);
 }
@@ -56,6 +64,7 @@ TEST(SoundPlot, RefusesSamplesOfUnknownKinds) {
       {"ADPCM", {2, 1, 8000, 4, {1, 2}}, "File 'T.WAV' holds samples of a kind not drawn (format 2, 1 channels, 4 bits)."},
       {"12-bit", {1, 1, 8000, 12, {1, 2}}, "File 'T.WAV' holds samples of a kind not drawn (format 1, 1 channels, 12 bits)."},
       {"no channels", {1, 0, 8000, 16, {}}, "File 'T.WAV' holds samples of a kind not drawn (format 1, 0 channels, 16 bits)."},
+      {"0 Hz", {1, 1, 0, 8, {1, 2}}, "File 'T.WAV' gives a sample rate of 0 Hz; its samples have no time to be drawn over."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -65,6 +74,21 @@ TEST(SoundPlot, RefusesSamplesOfUnknownKinds) {
     EXPECT_FALSE(BuildSoundPicture("T.WAV", file.data(), file.size(), 100, picture, error));
     EXPECT_EQ(c.message, error);
   }
+}
+
+// A long title shrinks to fit the picture's width instead of being cut.
+TEST(SoundPlot, TitleFitsANarrowPicture) {
+  const std::vector<uint8_t> file = BuildWave({1, 1, 8000, 8, std::vector<int64_t>(12000, 128)});
+  SoundPicture picture;
+  std::string error;
+  ASSERT_TRUE(BuildSoundPicture("A_LONG_SOUND_NAME.WAV", file.data(), file.size(), 36, picture, error)) << error;
+  const std::string svg = RenderSoundSvg(picture, 200);
+  const size_t at = svg.find("WAVE sound: 1 channel, 8000 Hz, 8-bit, 1500 ms</text>");
+  ASSERT_NE(std::string::npos, at) << svg;
+  const size_t open = svg.rfind("<text", at);
+  const int size = std::stoi(svg.substr(svg.find("font-size=\"", open) + 11));
+  // DejaVu Sans glyphs average about 0.6 of the font size.
+  EXPECT_LE(0.6 * size * 46, 200 + 30);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The samples of WAVE files and the notes of MIDI files, as the sound pictures read them.
+#include "index/timing.h"
 #include "sound/sound_content.h"
 
 #include <gtest/gtest.h>
@@ -47,14 +48,14 @@ TEST(WaveContent, HeaderOfEachFormat) {
     const char* name;
     WaveImage image;
     uint32_t bytesPerSecond, dataBytes;
-    int64_t lengthMs;
+    double lengthMs;  // samples at the rate, else data at the byte rate, -1 for neither
     bool known;
     int64_t frames;
   } kCases[] = {
       {"16-bit stereo", {1, 2, 4000, 16, std::vector<int64_t>(800, 0)}, 16000, 1600, 100, true, 400},
       {"float", {3, 1, 1000, 32, {0, 0, 0}}, 4000, 12, 3, true, 3},
-      {"ADPCM", {2, 1, 8000, 4, {1, 2, 3, 4}}, 0, 2, 0, false, 0},
-      {"extensible, no sub-format", {0xFFFE, 1, 8000, 8, {1, 2}}, 8000, 2, 0, false, 0},
+      {"ADPCM", {2, 1, 8000, 4, {1, 2, 3, 4}}, 0, 2, -1, false, 0},
+      {"extensible, no sub-format", {0xFFFE, 1, 8000, 8, {1, 2}}, 8000, 2, 0.25, false, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +69,7 @@ TEST(WaveContent, HeaderOfEachFormat) {
     EXPECT_EQ(c.image.bits, wave.bitsPerSample);
     EXPECT_EQ(c.bytesPerSecond, wave.bytesPerSecond);
     EXPECT_EQ(c.dataBytes, wave.dataBytes);
-    EXPECT_EQ(c.lengthMs, wave.LengthMs());
+    EXPECT_DOUBLE_EQ(c.lengthMs, WaveMs(wave));
     EXPECT_EQ(c.known, wave.SamplesKnown());
     EXPECT_EQ(c.frames, wave.frameCount);
   }
@@ -141,18 +142,19 @@ TEST(MidiContent, NotesAndTempo) {
   EXPECT_DOUBLE_EQ(3500, midi.TickMilliseconds(600));
 }
 
-// The whole length dump shows: 0 where the division is no count of ticks per quarter note.
+// The length dump shows: unknown (-1) where the division is no count of ticks per quarter note.
 TEST(MidiContent, LengthInMilliseconds) {
   const std::vector<std::vector<MidiEvent>> plain = {{{1920, {0xFF, 0x01, 1, 'x'}}}};
   const struct {
     const char* name;
     std::vector<uint8_t> file;
-    int64_t ticks, lengthMs;
+    int64_t ticks;
+    double lengthMs;
   } kCases[] = {
       {"tempo changes", TwoTrackTune(), 600, 3500},
       {"default tempo", BuildMidi(0, 480, plain), 1920, 2000},
-      {"time code", BuildMidi(0, 0xE728, plain), 1920, 0},
-      {"no division", BuildMidi(0, 0, plain), 1920, 0},
+      {"time code", BuildMidi(0, 0xE728, plain), 1920, -1},
+      {"no division", BuildMidi(0, 0, plain), 1920, -1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -160,7 +162,7 @@ TEST(MidiContent, LengthInMilliseconds) {
     std::string error;
     ASSERT_TRUE(ReadMidiContent("T.MID", c.file.data(), c.file.size(), midi, error)) << error;
     EXPECT_EQ(c.ticks, midi.endTick);
-    EXPECT_EQ(c.lengthMs, midi.LengthMs());
+    EXPECT_DOUBLE_EQ(c.lengthMs, MidiMs(midi));
   }
 }
 
