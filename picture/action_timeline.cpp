@@ -22,29 +22,39 @@ constexpr int kMotionHeight = 90;
 constexpr int kLegendRow = 11;
 constexpr int kLedRowHeight = 12;
 constexpr int kSoundHeight = 36;
-constexpr int kColumnPixels = 12;       // a dense motion is drawn in columns this wide
+constexpr int kColumnPixels = 24;       // a dense motion is drawn in columns this wide
 constexpr int kPixelsPerKeyframe = 4;   // sparser motions are drawn keyframe by keyframe
 constexpr int kMostPlaysDrawn = 64;     // more repeats than this are said, not drawn
 constexpr double kRepeatOpacity = 0.35;
 constexpr double kBandOpacity = 0.3;
 
-// A path in whole pixels, each step relative to the last point.
+// A path in whole pixels, each step relative to the last point, the "l" said
+// once for a run of steps and no blank before a minus sign.
 class PixelPath {
  public:
   void Move(double x, double y) {
     x_ = std::lround(x), y_ = std::lround(y);
     d_ += Formatted("M%ld %ld", x_, y_);
+    inRun_ = false;
   }
   void Line(double x, double y) {
     const long nx = std::lround(x), ny = std::lround(y);
-    d_ += Formatted("l%ld %ld", nx - x_, ny - y_);
+    if (!inRun_) d_ += 'l';
+    Number(nx - x_, !inRun_);
+    Number(ny - y_, false);
+    inRun_ = true;
     x_ = nx, y_ = ny;
   }
   const std::string& Text() const { return d_; }
 
  private:
+  void Number(long n, bool first) {
+    if (!first && n >= 0) d_ += ' ';
+    d_ += std::to_string(n);
+  }
   std::string d_;
   long x_ = 0, y_ = 0;
+  bool inRun_ = false;
 };
 
 int PanelHeight(const TimelinePart& part) {
@@ -250,11 +260,13 @@ std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title
           svg.EndGroup();
         });
         const std::vector<CurveGroup> groups = CoincidentCurves(*part.motion);
+        svg.FontGroup(9);
         for (size_t g = 0; g < groups.size(); ++g) {
           const double y = top + 4 + double(g) * kLegendRow;
           svg.Rect(kLeft + kWidth + 10, y, 8, 8, part.motion->curves[groups[g].members.front()].colour);
-          svg.Text(kLeft + kWidth + 22, y + 8, groups[g].label, 9);
+          svg.Text(kLeft + kWidth + 22, y + 8, groups[g].label);
         }
+        svg.EndGroup();
         break;
       }
       case TimelinePart::Kind::kLed: {
