@@ -38,7 +38,7 @@ constexpr int32_t kKeyframes = 120;  // frames 0 to 119: dense in a play of 180 
 constexpr int32_t kHigh = 50, kLow = 90;  // the keyframes of the two extremes
 constexpr int32_t kHighAngle = 60, kLowAngle = -40;
 constexpr int32_t kSoundStart = 40;  // script units: stored 80
-constexpr double kColumnPixels = 24;  // the report's columns of a dense motion
+constexpr double kColumnPixels = 30;  // the report's columns of a dense motion
 
 // Two lateral legs moving together, at 0 but for one keyframe at 60 and one at
 // -40; played twice, with the example sound started late.
