@@ -22,29 +22,39 @@ constexpr int kMotionHeight = 90;
 constexpr int kLegendRow = 11;
 constexpr int kLedRowHeight = 12;
 constexpr int kSoundHeight = 36;
-constexpr int kColumnPixels = 12;       // a dense motion is drawn in columns this wide
+constexpr int kColumnPixels = 30;       // a dense motion is drawn in columns this wide
 constexpr int kPixelsPerKeyframe = 4;   // sparser motions are drawn keyframe by keyframe
 constexpr int kMostPlaysDrawn = 64;     // more repeats than this are said, not drawn
 constexpr double kRepeatOpacity = 0.35;
 constexpr double kBandOpacity = 0.3;
 
-// A path in whole pixels, each step relative to the last point.
+// A path in whole pixels, each step relative to the last point, the "l" said
+// once for a run of steps and no blank before a minus sign.
 class PixelPath {
  public:
   void Move(double x, double y) {
     x_ = std::lround(x), y_ = std::lround(y);
     d_ += Formatted("M%ld %ld", x_, y_);
+    inRun_ = false;
   }
   void Line(double x, double y) {
     const long nx = std::lround(x), ny = std::lround(y);
-    d_ += Formatted("l%ld %ld", nx - x_, ny - y_);
+    if (!inRun_) d_ += 'l';
+    Number(nx - x_, !inRun_);
+    Number(ny - y_, false);
+    inRun_ = true;
     x_ = nx, y_ = ny;
   }
   const std::string& Text() const { return d_; }
 
  private:
+  void Number(long n, bool first) {
+    if (!first && n >= 0) d_ += ' ';
+    d_ += std::to_string(n);
+  }
   std::string d_;
   long x_ = 0, y_ = 0;
+  bool inRun_ = false;
 };
 
 int PanelHeight(const TimelinePart& part) {
@@ -69,36 +79,33 @@ void DrawMotionPlay(SvgWriter& svg, const Timeline& timeline, const TimelinePart
   const MotionPlot& plot = *part.motion;
   const size_t count = plot.frames.size();
   if (count == 0) return;
-  const double from = TimelineFrameX(timeline, part, 0, 0);
-  const double span = std::max(1.0, TimelineFrameX(timeline, part, 0, plot.frames.back()) - from);
+  const PlotArea axis = TimelineArea(timeline);
+  // The first play's x of each keyframe, worked out once.
+  std::vector<double> xs(count);
+  for (size_t k = 0; k < count; ++k) xs[k] = axis.X(part.startMs + FramesMs(plot.frames[k]));
+  const double from = axis.X(part.startMs);
+  const double span = std::max(1.0, xs.back() - from);
   const bool dense = double(count) > span / kPixelsPerKeyframe;
   struct Column {
     size_t first, last;
   };
   std::vector<Column> columns;
   for (size_t k = 0; k < count; ++k) {
-    const long column = std::lround(std::floor((TimelineFrameX(timeline, part, 0, plot.frames[k]) - from) /
-                                               (dense ? kColumnPixels : 1e-9)));
-    const long previous = columns.empty() ? -1
-                                          : std::lround(std::floor(
-                                                (TimelineFrameX(timeline, part, 0, plot.frames[columns.back().first]) -
-                                                 from) /
-                                                (dense ? kColumnPixels : 1e-9)));
+    const long column = std::lround(std::floor((xs[k] - from) / kColumnPixels));
+    const long previous = columns.empty() ? -1 : std::lround(std::floor((xs[columns.back().first] - from) / kColumnPixels));
     if (dense && !columns.empty() && column == previous) {
       columns.back().last = k;
     } else {
       columns.push_back({k, k});
     }
   }
-  auto columnX = [&](const Column& col) {
-    return (TimelineFrameX(timeline, part, 0, plot.frames[col.first]) +
-            TimelineFrameX(timeline, part, 0, plot.frames[col.last])) / 2;
-  };
+  auto columnX = [&](const Column& col) { return (xs[col.first] + xs[col.last]) / 2; };
   for (const CurveGroup& group : CoincidentCurves(plot)) {
     const MotionCurve& curve = plot.curves[group.members.front()];
     const auto [lowest, highest] = std::minmax_element(curve.degrees.begin(), curve.degrees.end());
-    const std::string hover = (group.members.size() > 1 ? group.label + ": " + group.names : curve.label) +
-                              Formatted(", %d\xB0 to %d\xB0", *lowest, *highest);
+    // The legend names a single joint by its colour; the hover gives its range.
+    const std::string hover = (group.members.size() > 1 ? group.names + ", " : std::string()) +
+                              Formatted("%d\xB0 to %d\xB0", *lowest, *highest);
     PixelPath line, band;
     bool wide = false;
     std::vector<std::pair<double, double>> lows;
@@ -250,11 +257,13 @@ std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title
           svg.EndGroup();
         });
         const std::vector<CurveGroup> groups = CoincidentCurves(*part.motion);
+        svg.FontGroup(9);
         for (size_t g = 0; g < groups.size(); ++g) {
           const double y = top + 4 + double(g) * kLegendRow;
           svg.Rect(kLeft + kWidth + 10, y, 8, 8, part.motion->curves[groups[g].members.front()].colour);
-          svg.Text(kLeft + kWidth + 22, y + 8, groups[g].label, 9);
+          svg.Text(kLeft + kWidth + 22, y + 8, groups[g].label);
         }
+        svg.EndGroup();
         break;
       }
       case TimelinePart::Kind::kLed: {

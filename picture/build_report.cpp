@@ -214,7 +214,7 @@ constexpr const char* kStyle =
     "h1{font-size:22px}h2{font-size:18px;margin-top:28px}h3{font-size:15px;margin:18px 0 4px}"
     "table{border-collapse:collapse;margin:8px 0}"
     "th,td{border:1px solid #ccc;padding:3px 8px;text-align:left;vertical-align:top;font-size:13px}"
-    "th{background:#f2f2f2}td.n{text-align:right}"
+    "th{background:#f2f2f2}td.n,.s td+td+td{text-align:right}"
     "ul{margin:0;padding-left:16px;font-size:13px}summary{cursor:pointer;color:#1f5fa0}"
     "details svg{display:block;margin:6px 0}.note{color:#a33}";
 
@@ -328,12 +328,14 @@ std::string ActionTimeline(const ReportAction& action, const BuildReport& report
 
 // The summary table in one order; every row links to the action's section.
 std::string ActionTable(const BuildReport& report, const std::vector<size_t>& order) {
-  std::string html = "<table><tr><th>Action</th><th>List</th><th>MWCID</th><th>Length</th><th>Bytes</th></tr>\n";
+  // Right-aligned numbers by the table's class: the rows are many.
+  std::string html =
+      "<table class=\"s\"><tr><th>Action</th><th>List</th><th>MWCID</th><th>Length</th><th>Bytes</th></tr>\n";
   for (size_t index : order) {
     const ReportAction& action = report.actions[index];
     html += "<tr><td><a href=\"#" + Anchor(index) + "\">" + EscapeMarkup(action.name) + "</a></td>" +
-            Cell(action.list) + Cell(std::to_string(action.mwcid), true) + Cell(MsText(action.lengthMs), true) +
-            Cell(GroupedNumber(action.bytes), true) + "</tr>\n";
+            Cell(action.list) + Cell(std::to_string(action.mwcid)) + Cell(MsText(action.lengthMs)) +
+            Cell(GroupedNumber(action.bytes)) + "</tr>\n";
   }
   return html + "</table>\n";
 }

@@ -120,7 +120,7 @@ void SvgWriter::Band(double x, double y, double w, double h, std::string_view fi
 
 void SvgWriter::Area(const std::string& d, std::string_view fill, double opacity, std::string_view hover) {
   out_ += "<path d=\"" + d + "Z\" fill=\"" + std::string(fill) + "\" fill-opacity=\"" + Formatted("%g", opacity) +
-          "\" stroke=\"none\"";
+          "\"";
   EndElement("path", hover);
 }
 
@@ -183,6 +183,8 @@ void SvgWriter::BeginGroup(std::string_view hover) {
 }
 
 void SvgWriter::EndGroup() { out_ += "</g>\n"; }
+
+void SvgWriter::FontGroup(int size) { out_ += "<g font-size=\"" + std::to_string(size) + "\">\n"; }
 
 void SvgWriter::BeginId(std::string_view id) { out_ += "<g id=\"" + std::string(id) + "\">\n"; }
 

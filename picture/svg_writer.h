@@ -40,7 +40,8 @@ class SvgWriter {
   void Rect(double x, double y, double w, double h, std::string_view fill, std::string_view hover = {});
   // A filled rectangle seen through: bands under the data.
   void Band(double x, double y, double w, double h, std::string_view fill, double opacity);
-  // A closed outline filled with a colour seen through (a band between two edges).
+  // A closed outline filled with a colour seen through (a band between two edges),
+  // not stroked unless an enclosing group strokes it.
   void Area(const std::string& d, std::string_view fill, double opacity, std::string_view hover = {});
   void Line(double x1, double y1, double x2, double y2, std::string_view stroke, double width = 1);
   // An outline path ("M x y L x y ..."), not filled.
@@ -58,6 +59,8 @@ class SvgWriter {
   // A group whose members share the hover text; an empty text gives no <title>.
   void BeginGroup(std::string_view hover = {});
   void EndGroup();
+  // A group whose texts of the default size take `size` instead (closed by EndGroup).
+  void FontGroup(int size);
   // A group others show again by reference (closed by EndGroup).
   void BeginId(std::string_view id);
   // The group of that id again, moved by (x, y), seen through at `opacity` below 1.

@@ -24,9 +24,14 @@ shoot() {  # FILE WIDTH HEIGHT PNG
 shoot "$work/wave.svg" 1274 454 motion-plot.png
 "$tool" plot examples/actions/dance.led -o "$work/dance.svg" >/dev/null
 shoot "$work/dance.svg" 1140 200 led-plot.png
-# The Dance action opened, as a reader would open it.
-sed 's|<td>Dance</td>\(.*\)<details>|<td>Dance</td>\1<details open>|' demo-out/210/report.html >"$work/report.html"
-shoot "$work/report.html" 1100 1500 report.png
+# The Dance action's section with its timeline opened, as a reader would open it.
+{
+  sed -n '1,/<body>/p' demo-out/210/report.html
+  awk '/">Dance<\/h3>/ { on = 1 } on { sub(/<details>/, "<details open>"); print } on && /<\/details>/ { exit }' \
+    demo-out/210/report.html
+  echo '</body></html>'
+} >"$work/report.html"
+shoot "$work/report.html" 1100 560 report.png
 # The example trick on each model: its preview at four moments side by side, each
 # the page itself at #t=..., shot as one strip.
 strip="$work/preview-strip.html"

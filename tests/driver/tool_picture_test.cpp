@@ -274,16 +274,22 @@ TEST(ToolReport, SharingTotalsOfAHandCountedBuild) {
 }
 
 // A page of thousands of actions must stay small: each action of realistic size
-// (a 500-keyframe motion of 15 joints, 2000 LED changes, a second of sound) adds
-// at most this much, and a record two actions share is drawn once.
-constexpr size_t kReportBytesPerAction = 15 * 1024;
+// (a 500-keyframe motion of 15 joints, or of all 20, 2000 LED changes, a second of
+// sound) adds at most this much, and a record two actions share is drawn once.
+constexpr size_t kReportBytesPerAction = 12 * 1024;
+// Motions of all 20 joints, no two alike, draw 20 bands: above the aim of 12 KB so far.
+constexpr size_t kReportBytesPerAllJointsAction = 14 * 1024;
 
-TEST(ToolReport, StaysSmallPerActionOfARealisticBuild) {
+class ToolReportSize : public testing::TestWithParam<bool> {};
+
+TEST_P(ToolReportSize, StaysSmallPerActionOfARealisticBuild) {
   TempDir dir;
   testing_support::MakeHostDir(dir.File("acts"));
   testing_support::MakeHostDir(dir.File("out"));
   constexpr int32_t kActions = 20;
-  testing_support::WriteGeneratedActions(dir.File("acts"), kActions);
+  testing_support::GeneratedActionSizes sizes;
+  sizes.allJoints = GetParam();
+  testing_support::WriteGeneratedActions(dir.File("acts"), kActions, sizes);
   std::string output;
   ASSERT_TRUE(testing_support::BuildWithExamplesPackage(dir.File("acts"), dir.File("out"), &output)) << output;
   ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("r.html")});
@@ -291,7 +297,9 @@ TEST(ToolReport, StaysSmallPerActionOfARealisticBuild) {
   const std::string html = ReadHostFile(dir.File("r.html"));
   std::vector<std::string> names = ListedActions(dir.File("out"));
   ASSERT_GE(names.size(), size_t(kActions));
-  EXPECT_LE(html.size(), names.size() * kReportBytesPerAction) << html.size() / names.size() << " bytes per action";
+  // The generated actions alone carry the whole page: the built-in ones come on top.
+  const size_t bound = GetParam() ? kReportBytesPerAllJointsAction : kReportBytesPerAction;
+  EXPECT_LE(html.size(), kActions * bound) << html.size() / kActions << " bytes per action";
   // Act00009 and Act00019 repeat the action before: their motion, sound and LED
   // pattern are shown by reference.
   size_t references = 0;
@@ -299,5 +307,8 @@ TEST(ToolReport, StaysSmallPerActionOfARealisticBuild) {
     ++references;
   EXPECT_EQ(6u, references);
 }
+
+INSTANTIATE_TEST_SUITE_P(Joints, ToolReportSize, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "All20" : "Fifteen"; });
 
 }  // namespace

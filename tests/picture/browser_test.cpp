@@ -75,6 +75,13 @@ TEST(Browser, MotionCurvesWhereTheAnglesAre) {
   for (const auto& c : kChecks) {
     SCOPED_TRACE(c.what);
     const int x = int(area.X(c.frame)), y = int(area.Y(c.angle));
+    if (c.colour == 0xFFFFFF) {
+      // No curve here: at most the joints' faint range bands.
+      for (int32_t id : {4, 10})
+        EXPECT_FALSE(NearColour(Rgb(JointColour(id, id == 4 ? 0 : 1)), pixels.At(x, y), 60)) << std::hex << pixels.At(x, y);
+      EXPECT_TRUE(NearColour(0xFFFFFF, pixels.At(x, y), 60)) << std::hex << pixels.At(x, y);
+      continue;
+    }
     EXPECT_TRUE(NearColour(c.colour, pixels.At(x, y), 40)) << std::hex << pixels.At(x, y) << " at " << std::dec
                                                            << x << "," << y;
   }

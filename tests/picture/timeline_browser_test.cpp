@@ -38,6 +38,7 @@ constexpr int32_t kKeyframes = 120;  // frames 0 to 119: dense in a play of 180 
 constexpr int32_t kHigh = 50, kLow = 90;  // the keyframes of the two extremes
 constexpr int32_t kHighAngle = 60, kLowAngle = -40;
 constexpr int32_t kSoundStart = 40;  // script units: stored 80
+constexpr double kColumnPixels = 30;  // the report's columns of a dense motion
 
 // Two lateral legs moving together, at 0 but for one keyframe at 60 and one at
 // -40; played twice, with the example sound started late.
@@ -148,14 +149,15 @@ TEST_F(BrowserTimeline, LongMotionsBandHoldsTheExtremesInTheirColumns) {
   const PlotArea area = TimelineMotionArea(*timeline_, Motion(), TimelinePanelTops(*timeline_)[0]);
   const uint32_t colour = Rgb(Motion().motion->curves[0].colour);
   const double from = TimelineFrameX(*timeline_, Motion(), 0, 0);
-  // The columns are 12 pixels from the first keyframe; a column's band points sit
+  // The columns are kColumnPixels from the first keyframe; a column's band points sit
   // between its first and last keyframe.
   auto columnCentre = [&](int32_t frame) {
-    const long column = std::lround(std::floor((TimelineFrameX(*timeline_, Motion(), 0, frame) - from) / 12));
+    const double x = TimelineFrameX(*timeline_, Motion(), 0, frame);
+    const long column = std::lround(std::floor((x - from) / kColumnPixels));
     double first = -1, last = -1;
     for (int32_t k = 0; k < kKeyframes; ++k) {
       const double x = TimelineFrameX(*timeline_, Motion(), 0, k);
-      if (std::lround(std::floor((x - from) / 12)) != column) continue;
+      if (std::lround(std::floor((x - from) / kColumnPixels)) != column) continue;
       if (first < 0) first = x;
       last = x;
     }

@@ -28,8 +28,10 @@ uint64_t WriteBytes(const std::string& path, const Bytes& bytes) {
 
 }  // namespace
 
-Bytes GeneratedMotion(int32_t seed, int32_t keyframes) {
-  static const int32_t kIds[] = {4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+Bytes GeneratedMotion(int32_t seed, int32_t keyframes, bool allJoints) {
+  static const std::vector<int32_t> kSome = {4, 5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+  static const std::vector<int32_t> kAll = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+  const std::vector<int32_t>& kIds = allJoints ? kAll : kSome;
   MotionData motion;
   motion.motionName = "a_stand#stand_bench";
   motion.designCode = "DRX-910";
@@ -43,7 +45,9 @@ Bytes GeneratedMotion(int32_t seed, int32_t keyframes) {
     KeyframeRecord& record = motion.Keyframe(k);
     record.Gap() = k == 0 ? 0 : 3;
     for (size_t p = 0; p < std::size(kIds); ++p) {
-      int32_t degrees = int32_t((seed * 7 + k * 3 + int32_t(p) * 5) % 30) - 10;
+      // All joints: 7 p modulo 37 differs for every joint, so no two curves coincide.
+      int32_t degrees = allJoints ? int32_t((seed * 7 + k * 3 + int32_t(p) * 7) % 37) - 15
+                                  : int32_t((seed * 7 + k * 3 + int32_t(p) * 5) % 30) - 10;
       record.ints[kRecordHeaderInts + p] = ToMicroradians(degrees);
     }
     // The first keyframes carry the seed's digits, so no two seeds give one motion.
@@ -97,7 +101,7 @@ uint64_t WriteGeneratedActions(const std::string& folder, int32_t count, const G
     std::snprintf(name, sizeof name, "%05d", i);
     const std::string id = name;
     const int32_t seed = i % 10 == 9 ? i - 1 : i;
-    bytes += WriteBytes(folder + "/m" + id + ".mtn", GeneratedMotion(seed, sizes.keyframes));
+    bytes += WriteBytes(folder + "/m" + id + ".mtn", GeneratedMotion(seed, sizes.keyframes, sizes.allJoints));
     bytes += WriteBytes(folder + "/l" + id + ".led", GeneratedLedPattern(seed, sizes.ledEvents));
     bytes += WriteBytes(folder + "/s" + id + ".wav", GeneratedWave(seed, sizes.samples));
     const std::string script =

@@ -13,10 +13,12 @@ struct GeneratedActionSizes {
   int32_t keyframes = 500;
   int32_t ledEvents = 2000;
   int32_t samples = 8000;
+  bool allJoints = false;  // every ERS-210 joint, each on a curve of its own
 };
 
 // An ERS-210 motion, distinct for each seed.
-std::vector<uint8_t> GeneratedMotion(int32_t seed, int32_t keyframes);
+// With `allJoints`, all 20 joints of the ERS-210, no two curves alike.
+std::vector<uint8_t> GeneratedMotion(int32_t seed, int32_t keyframes, bool allJoints = false);
 // An ERS-210 LED pattern: the usual leading events, then `events` LED changes.
 std::vector<uint8_t> GeneratedLedPattern(int32_t seed, int32_t events);
 // An 8-bit mono WAVE file at 8000 Hz.
