@@ -59,6 +59,9 @@ const ToolCommand kCommands[] = {
      "writes one HTML page showing a build: totals, every action with its index\n"
      "      entries and records, and its pictures",
      RunReportCommand},
+    {"lsp", "", "serves action scripts to an editor (Language Server Protocol on standard\n"
+     "      input and output): diagnostics, completion, hover, definition, outline",
+     RunLspCommand},
 };
 
 bool IsHelpArgument(const char* argument) {

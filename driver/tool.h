@@ -78,3 +78,5 @@ int RunExtractCommand(int argc, const char* const* argv);
 // plot and report (driver/tool_picture.cpp): pictures of files and of a whole build.
 int RunPlotCommand(int argc, const char* const* argv);
 int RunReportCommand(int argc, const char* const* argv);
+// lsp (driver/tool_lsp.cpp): the language server of action scripts.
+int RunLspCommand(int argc, const char* const* argv);
