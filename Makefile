@@ -115,7 +115,7 @@ examples: configure
 docs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex-docs
 	mkdir -p docs
-	$(BUILD)/vortanex-docs docs/scripts.md
+	$(BUILD)/vortanex-docs docs/scripts.md docs/vortanex-uac.tmLanguage.json
 
 # Times a complete build of generated actions against the machine's I/O floor, and its report page.
 bench-build: configure

@@ -358,6 +358,20 @@ int32_t ConvertModelForFolder(const std::string& folder) {
   return 0;
 }
 
+std::vector<std::string> AllOptionWords() {
+  std::vector<CompletionEntry> entries;
+  for (const StatementOptions& options : kStatementOptions) {
+    StatementOptions every = options;
+    every.leds = false;
+    // Joint options of every model; LED options are listed whole below.
+    for (int32_t model : {210, 220, 310}) AddStatementOptions(entries, every, model);
+  }
+  AddTableWords(entries, kLedSetOptions, "");
+  std::vector<std::string> words;
+  for (const CompletionEntry& entry : entries) words.push_back(entry.label);
+  return words;
+}
+
 CompletionResult CompleteAt(const std::string& line, int32_t column, const AssistContext& context) {
   CompletionResult result;
   const std::vector<ScriptWord> words = LineWords(line);

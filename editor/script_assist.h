@@ -64,6 +64,9 @@ struct CompletionResult {
   std::vector<CompletionEntry> entries;
 };
 
+// Every option word a statement takes, from every statement's tables, each once.
+std::vector<std::string> AllOptionWords();
+
 // Completion at a byte column of a line: keywords and synonyms for the first
 // word, the statement's options after it, element files after MOTION, LED,
 // SOUND and FROM MODEL, built-in action names after ACTION and NAME.

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Opens a copy of the example WAVE.UAC with a planted error in headless Neovim,
+# whose own LSP client runs vortanex-tool lsp (tests/editor/nvim_init.lua checks).
+# Usage: nvim_test.sh TOOL SOURCE_DIR
+set -eu
+tool=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$source/examples/actions" "$source/examples/KORBAS" "$work/"
+# Line 5 sets the neck; a misspelt option makes it an error there.
+sed -i 's/-neck/-nek/' "$work/actions/WAVE.UAC"
+grep -q -- '-nek' "$work/actions/WAVE.UAC"
+export VORTANEX_TOOL="$tool" EDITOR_TEST_LINE=5 EDITOR_TEST_MESSAGE="Unknown option '-nek'"
+export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+cd "$work/actions"
+timeout 60 nvim --headless -n -i NONE -u "$source/tests/editor/nvim_init.lua" WAVE.UAC
