@@ -24,6 +24,7 @@ constexpr int kMaxImportDepth = 8;
 struct ElementOrigin {
   std::string baseDirectory;  // ends with its separator, or empty
   bool fromPackage = false;
+  int32_t sourceModel = 0;  // the model the file was written for; 0: the build's target
 };
 
 // The action files being loaded, outermost first, so that FROM with an action

@@ -40,6 +40,8 @@ const OptionEntry kScriptKeywords[] = {
 
 namespace {
 
+ScriptObserver* scriptObserver = nullptr;
+
 bool IsModelWord(const std::string& word) {
   for (const char* model : {"210", "220", "310"}) {
     if (SameText(word.c_str(), model)) return true;
@@ -88,6 +90,12 @@ bool MoveSoundStarts(ScriptState& state, PtrArray<SoundData>& sounds) {
 
 }  // namespace
 
+ScriptObserver* SetScriptObserver(ScriptObserver* observer) {
+  ScriptObserver* previous = scriptObserver;
+  scriptObserver = observer;
+  return previous;
+}
+
 bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const uint8_t* text,
                        int32_t size, ActionDef& action, ImportChain* chain) {
   ScriptState state;
@@ -95,6 +103,16 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
   // The base directory goes to nested loads; keep a copy of our own.
   const ElementOrigin base = origin;
   action.name.clear();
+  // Told on every way out, with whether the text was read to its end.
+  struct Observed {
+    const ScriptState& state;
+    const ActionDef& action;
+    bool finished = false;
+    ~Observed() {
+      if (scriptObserver != nullptr) scriptObserver->ScriptEnded(state, action, finished);
+    }
+  } observed{state, action};
+  if (scriptObserver != nullptr) scriptObserver->ScriptStarted(state);
   int32_t offset = 0;
   // Windows editors put a byte-order mark in front; UTF-8 reads as it is without
   // it, UTF-16 not at all.
@@ -118,6 +136,7 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
     keyword.clear();
     if (!NextWord(state, keyword)) continue;
     int32_t code = LookupOption(keyword.c_str(), kScriptKeywords);
+    if (scriptObserver != nullptr) scriptObserver->BeforeStatement(state, code, action);
     if (code < 0) {
       ScriptError(state, FormatText("Unknown keyword '%s'", keyword.c_str()));
       return false;
@@ -239,6 +258,8 @@ bool ParseActionScript(const char* baseName, const ElementOrigin& origin, const 
         }
         break;
     }
+    if (scriptObserver != nullptr) scriptObserver->AfterStatement(state, code, action);
   }
+  observed.finished = true;
   return true;
 }

@@ -22,6 +22,25 @@ enum ScriptStatement : int32_t {
 
 extern const OptionEntry kScriptKeywords[];
 
+struct ScriptState;
+
+// Sees a script's statements as the parser carries them out, a script read by
+// FROM in the middle of another included: the checker looks at each statement's
+// words and at the action before and after it.
+class ScriptObserver {
+ public:
+  virtual ~ScriptObserver() = default;
+  virtual void ScriptStarted(const ScriptState& state) = 0;
+  // The state's cursor stands behind the keyword; `code` is -1 for an unknown one.
+  virtual void BeforeStatement(const ScriptState& state, int32_t code, const ActionDef& action) = 0;
+  // Only after a statement that succeeded, the cursor where the statement left it.
+  virtual void AfterStatement(const ScriptState& state, int32_t code, const ActionDef& action) = 0;
+  // `finished` is false when a statement failed.
+  virtual void ScriptEnded(const ScriptState& state, const ActionDef& action, bool finished) = 0;
+};
+// Null for none; returns the previous one.
+ScriptObserver* SetScriptObserver(ScriptObserver* observer);
+
 // True when the whole text was read; false when a statement failed (the action
 // keeps what the statements before it made). `chain` holds the action files
 // being loaded, for FROM with an action file.

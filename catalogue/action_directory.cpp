@@ -33,23 +33,6 @@ void RunningCounter::Erase() {
 
 namespace {
 
-// A motion the target cannot play is dropped with the warning the build gives when
-// it converts loaded actions, so neither way loses a motion without a word.
-void ConvertLoadedAction(const char* name, const char* sourceModel, PendingAction& action) {
-  std::vector<std::pair<const MotionData*, std::string>> before;
-  for (int32_t i = 0; i < action.motions.count; ++i)
-    before.emplace_back(action.motions.Get(i), action.motions.Get(i)->motionName);
-  ConvertActionElements(name, sourceModel, action.motions, action.sounds, action.leds);
-  for (const auto& [motion, motionName] : before) {
-    bool kept = false;
-    for (int32_t i = 0; i < action.motions.count; ++i) kept = kept || action.motions.Get(i) == motion;
-    if (!kept)
-      ShowMessage("Warning!  Motion chunk '%s' cannot be converted to %s platform.  Dropped.\n",
-                  motionName.c_str(), BuildOptions.platformName.c_str());
-  }
-}
-
-
 // Names of the ordinary files matching the pattern, in listing order.
 void AddMatchingFiles(const std::string& pattern, std::vector<std::string>& names) {
   DirScanner scanner;
@@ -76,6 +59,22 @@ void SortIgnoringCase(std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+// A motion the target cannot play is dropped with the warning the build gives when
+// it converts loaded actions, so neither way loses a motion without a word.
+void ConvertLoadedAction(const char* name, const char* sourceModel, ActionDef& action) {
+  std::vector<std::pair<const MotionData*, std::string>> before;
+  for (int32_t i = 0; i < action.motions.count; ++i)
+    before.emplace_back(action.motions.Get(i), action.motions.Get(i)->motionName);
+  ConvertActionElements(name, sourceModel, action.motions, action.sounds, action.leds);
+  for (const auto& [motion, motionName] : before) {
+    bool kept = false;
+    for (int32_t i = 0; i < action.motions.count; ++i) kept = kept || action.motions.Get(i) == motion;
+    if (!kept)
+      ShowMessage("Warning!  Motion chunk '%s' cannot be converted to %s platform.  Dropped.\n",
+                  motionName.c_str(), BuildOptions.platformName.c_str());
+  }
+}
 
 void LoadActionDirectory(std::string& dir, const char* targetModel, const char* sourceModel) {
   const bool converting = std::strcmp(targetModel, sourceModel) != 0;

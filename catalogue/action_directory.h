@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+struct ActionDef;
+
 // The five-column progress counter of long phases, rewritten in place with
 // backspaces; silent with -VERBOSE.
 class RunningCounter {
@@ -21,5 +23,8 @@ class RunningCounter {
 // Loads the folder's actions; `dir` gets its trailing backslash here. They are
 // converted while loading when `sourceModel` differs from `targetModel`.
 void LoadActionDirectory(std::string& dir, const char* targetModel, const char* sourceModel);
+// Converts a loaded action's elements from `sourceModel` to the build's target; a
+// motion the target cannot play is dropped with a warning naming it.
+void ConvertLoadedAction(const char* name, const char* sourceModel, ActionDef& action);
 // Loads the folder of every -CONVERT request in order, then empties the list.
 void ProcessConvertRequests();

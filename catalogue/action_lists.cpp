@@ -336,8 +336,12 @@ void ReadRequiredActionsImage(const uint8_t* data, int32_t size) {
 void ResetActionLists() {
   if (BuiltinActions != nullptr && !IsCacheSlot(BuiltinActions)) delete BuiltinActions;
   BuiltinActions = nullptr;
-  for (ActionNameList& slot : ActionListCache.lists) slot.Reset(0);
-  ActionListCache.used = 0;
+  ResetCachedActionLists();
   UserActions.Reset(0);
   RequiredActions.Reset(0);
+}
+
+void ResetCachedActionLists() {
+  for (ActionNameList& slot : ActionListCache.lists) slot.Reset(0);
+  ActionListCache.used = 0;
 }

@@ -89,3 +89,5 @@ void ReadRequiredActionsImage(const uint8_t* data, int32_t size);
 
 // Empties the lists and the cache and drops BuiltinActions, for tests.
 void ResetActionLists();
+// Empties the cache of lists read from the package only, for a package that is closed.
+void ResetCachedActionLists();

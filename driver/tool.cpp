@@ -24,9 +24,10 @@ const ToolCommand kCommands[] = {
      "lists the commands or shows how to call one; the topics print the script\n"
      "      reference: statements, joint options, LED options, script errors",
      RunHelp},
-    {"dump", "FILE",
+    {"dump", "[--model MODEL] FILE",
      "shows the content of any file a build reads or writes: archive, index, list,\n"
-     "      motion, LED pattern, action record or script, album, WAV or MIDI sound;\n"
+     "      motion, LED pattern, action record or script (loaded for MODEL, 210\n"
+     "      without one; exit code 1 on an error), album, WAV or MIDI sound;\n"
      "      with MOTION.ODA, LED.ODA or AUDIO.ODA beside an index, ENTRY MS is each\n"
      "      record's length times its repeat count and ACTION MS the longest of the\n"
      "      action's (starts not added; a motion frame is 15.625 ms; - where unknown)",
@@ -45,10 +46,17 @@ const ToolCommand kCommands[] = {
      "      writes it to OUT; further motions (MTN_SERVOTYPE) go beside it with -2,\n"
      "      -3, ... before OUT's extension",
      RunEditCommand},
-    {"action", "--model MODEL [--refdir DIR] [--strict] FILE...",
+    {"action", "--model MODEL [--from MODEL] [--refdir DIR] [--strict] FILE...",
      "loads action files (records or scripts) as the build does and lists their\n"
      "      names and elements; exit code 1 where the build would stop, with --strict\n"
-     "      also after any error or warning",
+     "      also after any error or warning. It also warns, with file and line, of\n"
+     "      what the build takes but a script hardly ever means: an LED_SET at or\n"
+     "      after its pattern's end (the LED lights for one tick), a '#' inside a\n"
+     "      word, words after a statement's arguments, an angle outside its joint's\n"
+     "      range, a repeat count below 1, an element file of another kind, a group\n"
+     "      motion left with another group's joints, no ACTION line reached. With\n"
+     "      --from MODEL the files are read as written for MODEL (a -CONVERT MODEL\n"
+     "      folder, FROM MODEL FILE) and converted, with what the conversion drops",
      RunActionCommand},
     {"extract", "[--refdir DIR] BUILD_DIR OUT_DIR", kExtractHelp, RunExtractCommand},
     {"plot", "FILE [-o OUT.svg]",
@@ -107,17 +115,26 @@ const DumpFormat kDumpFormats[] = {
     {"required action list", IsRequiredListData, DumpRequiredList},
 };
 
+std::string dumpModel;
+
 int RunDump(int argc, const char* const* argv) {
-  if (argc != 2) return ShowToolError("Usage: vortanex-tool dump FILE\n");
+  dumpModel.clear();
+  if (argc == 4 && std::strcmp(argv[1], "--model") == 0) {
+    dumpModel = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc != 2) return ShowToolError("Usage: vortanex-tool dump [--model MODEL] FILE\n");
+  const char* path = argv[1];
   FileBlock file;
-  ReadToolInput(argv[1], file);
-  if (IsMidiSoundFile(argv[1], file.data, file.size)) return DumpMidiFile(argv[1], file.data, file.size);
+  ReadToolInput(path, file);
+  if (IsMidiSoundFile(path, file.data, file.size)) return DumpMidiFile(path, file.data, file.size);
   for (const DumpFormat& format : kDumpFormats) {
-    if (format.detect(file.data, file.size)) return format.dump(argv[1], file.data, file.size);
+    if (format.detect(file.data, file.size)) return format.dump(path, file.data, file.size);
   }
   std::string kinds;
   for (const DumpFormat& format : kDumpFormats) kinds += std::string(kinds.empty() ? "" : ", ") + format.name;
-  FatalError("File '%s' is of no kind this tool can dump (%s).", argv[1], kinds.c_str());
+  FatalError("File '%s' is of no kind this tool can dump (%s).", path, kinds.c_str());
 }
 
 int RunHelp(int argc, const char* const* argv) {
@@ -140,6 +157,8 @@ int RunHelp(int argc, const char* const* argv) {
 }
 
 }  // namespace
+
+const std::string& ToolDumpModel() { return dumpModel; }
 
 void ReadToolInput(const char* path, FileBlock& block) { ReadRequiredFile(path, block); }
 

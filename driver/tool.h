@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct ToolCommand {
   const char* name;
@@ -56,6 +57,8 @@ int ShowHelpTopic(int argc, const char* const* argv);
 bool IsActionRecordData(const uint8_t* data, int32_t size);
 bool IsScriptData(const uint8_t* data, int32_t size);
 int DumpActionFile(const char* path, const uint8_t* data, int32_t size);
+// The model `dump --model MODEL` names for an action file; empty without one.
+const std::string& ToolDumpModel();
 bool IsAlbumData(const uint8_t* data, int32_t size);
 int DumpAlbumFile(const char* path, const uint8_t* data, int32_t size);
 bool IsWaveData(const uint8_t* data, int32_t size);

@@ -64,9 +64,14 @@ bool AtLineEnd(ScriptState& state) {
 }
 
 bool NextWord(ScriptState& state, std::string& out) {
-  if (AtLineEnd(state)) return false;
+  if (AtLineEnd(state)) {
+    state.wordStart = -1;
+    state.wordLength = 0;
+    return false;
+  }
   const std::string& line = state.line;
   int32_t length = int32_t(line.size());
+  state.wordStart = state.cursor;
   out.clear();
   auto append = [&out](char c) {
     if (int32_t(out.size()) < kMaxTextLength) out.push_back(c);
@@ -77,6 +82,7 @@ bool NextWord(ScriptState& state, std::string& out) {
     if (state.cursor < length) ++state.cursor;  // closing quote
   }
   while (state.cursor < length && !IsBlank(line[state.cursor])) append(line[state.cursor++]);
+  state.wordLength = state.cursor - state.wordStart;
   return true;
 }
 
@@ -130,7 +136,18 @@ int32_t LookupScriptOption(ScriptState& state, const char* word, const OptionEnt
   return 0;
 }
 
+namespace {
+ScriptErrorObserver scriptErrorObserver = nullptr;
+}  // namespace
+
+ScriptErrorObserver SetScriptErrorObserver(ScriptErrorObserver observer) {
+  ScriptErrorObserver previous = scriptErrorObserver;
+  scriptErrorObserver = observer;
+  return previous;
+}
+
 void ScriptError(ScriptState& state, const char* message) {
   ++state.errorCount;
+  if (scriptErrorObserver != nullptr) scriptErrorObserver(state, message);
   ShowMessage("\nERROR in '%s', line %d!  %s\n", state.fileName.c_str(), state.lineNumber, message);
 }

@@ -20,6 +20,10 @@ struct ScriptState {
   int32_t lineNumber = 0;  // lines read so far; the first line is line 1
   std::string fileName;  // the script's base name, for error reports
   int32_t errorCount = 0;  // errors reported, also by commands that go on after one
+  // Where in line the last word NextWord read stands (quotes included); -1 after
+  // NextWord found none. For the checker's word ranges.
+  int32_t wordStart = -1;
+  int32_t wordLength = 0;
 };
 
 // Reads the next line of `text` starting at `offset` (advanced past the line and
@@ -45,3 +49,7 @@ int32_t ReadRelativeValue(ScriptState& state, int32_t base);
 int32_t LookupScriptOption(ScriptState& state, const char* word, const OptionEntry* table);
 // Prints the error with the script's name and line; the caller decides what stops.
 void ScriptError(ScriptState& state, const char* message);
+// Sees every script error, with the state it names, before it is printed: the
+// checker takes the line and the word from it. Null for none; returns the previous.
+using ScriptErrorObserver = void (*)(const ScriptState& state, const char* message);
+ScriptErrorObserver SetScriptErrorObserver(ScriptErrorObserver observer);

@@ -592,6 +592,10 @@ MwcFile* GetBuiltinIndex(const char* model) {
 void ResetIndexes() {
   if (ActionIndex != nullptr && !IsCacheSlot(ActionIndex)) delete ActionIndex;
   ActionIndex = nullptr;
+  ResetReferenceIndexes();
+}
+
+void ResetReferenceIndexes() {
   for (MwcFile& slot : MwcCache.indexes) slot.Reset();
   MwcCache.used = 0;
 }

@@ -127,3 +127,5 @@ std::string FormatIndexLine(const MwcChunk& chunk, const MwcEntry& entry);
 
 // Empties the cache and drops ActionIndex, for tests.
 void ResetIndexes();
+// Empties the cache of reference indexes only, for a package that is closed.
+void ResetReferenceIndexes();

@@ -16,6 +16,8 @@ constexpr const char* kErrorLeadIn = "ERROR!  ";
 MessageStream messageStream = MessageStream::kStandardOutput;
 int64_t messagesShown = 0;
 bool messagesHeld = false;
+bool listingsHeld = false;
+MessageObserver messageObserver = nullptr;
 
 void WriteFormattedTo(FILE* stream, const char* format, va_list args) {
   char buffer[kMessageBufferSize];
@@ -30,6 +32,14 @@ void WriteFormattedTo(FILE* stream, const char* format, va_list args) {
 }
 
 void WriteFormatted(const char* format, va_list args) {
+  if (messageObserver != nullptr) {
+    char buffer[kMessageBufferSize];
+    va_list copy;
+    va_copy(copy, args);
+    int length = vsnprintf(buffer, sizeof buffer, format, copy);
+    va_end(copy);
+    if (length >= 0) messageObserver(buffer);
+  }
   if (messagesHeld) return;
   ++messagesShown;
   WriteFormattedTo(messageStream == MessageStream::kStandardError ? stderr : stdout, format, args);
@@ -45,6 +55,7 @@ void ShowMessage(const char* format, ...) {
 }
 
 void ShowListing(const char* format, ...) {
+  if (listingsHeld) return;
   va_list args;
   va_start(args, format);
   WriteFormattedTo(stdout, format, args);
@@ -126,23 +137,34 @@ FatalHandler SetFatalHandler(FatalHandler handler) {
   return previous;
 }
 
+MessageObserver SetMessageObserver(MessageObserver observer) {
+  return std::exchange(messageObserver, observer);
+}
+
 namespace {
 struct QuietEnd {};
 [[noreturn]] void ThrowQuietEnd() { throw QuietEnd(); }
 }  // namespace
 
 bool RunQuietly(const std::function<void()>& body) {
+  return RunCatchingFatal(body, MessageHolding::kMessages);
+}
+
+bool RunCatchingFatal(const std::function<void()>& body, MessageHolding holding) {
   // Undone on every way out; the cleanup of a run is not this body's to take.
   struct Quiet {
-    bool held = std::exchange(messagesHeld, true);
+    bool held;
+    bool listings;
     FatalHandler handler = SetFatalHandler(ThrowQuietEnd);
     ExitCleanup cleanup = SetExitCleanup(nullptr);
     ~Quiet() {
       messagesHeld = held;
+      listingsHeld = listings;
       SetFatalHandler(handler);
       SetExitCleanup(cleanup);
     }
-  } quiet;
+  } quiet{std::exchange(messagesHeld, messagesHeld || holding != MessageHolding::kNone),
+          std::exchange(listingsHeld, listingsHeld || holding == MessageHolding::kEverything)};
   try {
     body();
   } catch (const QuietEnd&) {

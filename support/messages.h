@@ -63,3 +63,13 @@ FatalHandler SetFatalHandler(FatalHandler handler);
 // true when it ran to its end. For a reader whose refusal only leaves one figure
 // of a listing out, where the listing itself goes on.
 bool RunQuietly(const std::function<void()>& body);
+// The same with a choice of what is held back: nothing, the messages, or the
+// listings (MTN_DUMP, LED_DUMP) too, for a caller that must print nothing at all.
+enum class MessageHolding { kNone, kMessages, kEverything };
+bool RunCatchingFatal(const std::function<void()>& body, MessageHolding holding);
+
+// Sees the text of every message, warning and error (not listings) before it is
+// shown or held back, in the pieces it is written in: the checker turns what a
+// load says into findings. Null for none; returns the previous one.
+using MessageObserver = void (*)(const char* text);
+MessageObserver SetMessageObserver(MessageObserver observer);

@@ -160,6 +160,9 @@ TEST_F(ActionScriptTest, ByteOrderMarks) {
       // A mark anywhere else is no mark.
       {"ACTION A\n\xEF\xBB\xBFMOTION walk.mtn\n", "A", 0,
        Error("MARKED.UAC", 2, "Unknown keyword '\xEF\xBB\xBFMOTION'")},
+      // What an editor saves for an empty file loads as the empty file does.
+      {"\xEF\xBB\xBF", "", 0, ""},
+      {"", "", 0, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));

@@ -17,7 +17,7 @@ namespace {
 
 using FolderGraph = std::map<std::string, std::set<std::string>>;
 
-const std::vector<std::string> kFolders = {"driver", "editor", "extract", "reference", "support", "element", "catalogue", "action",
+const std::vector<std::string> kFolders = {"driver", "editor", "check", "extract", "reference", "support", "element", "catalogue", "action",
                                            "sound",  "index",   "motion",  "led",     "archive",   "refpkg",    "picture"};
 
 // The folders each folder's sources include from, itself left out.
