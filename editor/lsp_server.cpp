@@ -124,6 +124,20 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The finding's words without the "ERROR in 'FILE', line N!  " the console
+// needs: the editor shows file, line and severity itself.
+std::string EditorMessage(const std::string& message) {
+  std::string text = message;
+  while (!text.empty() && (text[0] == '\n' || text[0] == ' ')) text.erase(0, 1);
+  for (const char* kind : {"ERROR in '", "WARNING in '"}) {
+    if (text.compare(0, strlen(kind), kind) != 0) continue;
+    size_t mark = text.find("!  ");
+    if (mark != std::string::npos) text.erase(0, mark + 3);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
 // Why a text is no script the checker should read, or empty.
 std::string RefusalOf(const std::string& text) {
   if (text.size() > kMaxCheckedScriptBytes)
@@ -436,7 +450,7 @@ json LanguageServer::PublishDiagnostics(const Document& document) const {
     const std::vector<std::string> lines = SplitScriptLines(document.text);
     for (const CheckFinding& finding : findings) {
       const int severity = finding.severity == FindingSeverity::kError ? kSeverityError : kSeverityWarning;
-      std::string message = finding.message;
+      std::string message = EditorMessage(finding.message);
       int64_t line = finding.line > 0 ? finding.line - 1 : 0;
       // A finding in a file this script takes in is shown on the whole file's first line.
       if (!finding.file.empty() && !SameText(BaseName(finding.file).c_str(), name.c_str())) {

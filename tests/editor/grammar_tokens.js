@@ -6,8 +6,15 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const vsctm = require('vscode-textmate');
-const oniguruma = require('vscode-oniguruma');
+let vsctm;
+let oniguruma;
+try {
+  vsctm = require('vscode-textmate');
+  oniguruma = require('vscode-oniguruma');
+} catch (error) {
+  console.error('vscode-textmate and vscode-oniguruma are missing: run make deps-test (npm ci in tests/editor)');
+  process.exit(1);
+}
 
 const source = process.argv[2];
 const grammarPath = path.join(source, 'docs', 'vortanex-uac.tmLanguage.json');

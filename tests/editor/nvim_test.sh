@@ -3,7 +3,7 @@
 # whose own LSP client runs vortanex-tool lsp (tests/editor/nvim_init.lua checks).
 # Usage: nvim_test.sh TOOL SOURCE_DIR
 set -eu
-tool=$1
+tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
