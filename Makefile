@@ -18,7 +18,7 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 # A compiler cache, where one is installed, makes rebuilds after switching branches cheap.
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
+.PHONY: all deps editor-deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
         fuzz fuzz-seeds demo pictures examples bench bench-build clean windows windows-configure \
         test-windows install uninstall deb test-install docs
 
@@ -26,6 +26,10 @@ all: build
 
 deps:
 	@sh tools/ensure-deps.sh
+
+# The node packages of the editor tests, as their lock file pins them.
+editor-deps: deps
+	@sh tools/npm-test-deps.sh tests/editor
 
 configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKEFLAGS) $(LAUNCHER)
@@ -37,7 +41,7 @@ build: configure
 programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool
 
-test-plain: build
+test-plain: build editor-deps
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps

@@ -252,10 +252,11 @@ bool ReadFramedMessage(FILE* in, std::string& body, std::string& error) {
   }
   if (size_t(length) > kMaxMessageBytes) {
     error = "message too long: " + std::to_string(length) + " bytes";
+    // Read past it; where the input ends first, the next call finds the end.
     char skip[65536];
     for (int64_t left = length; left > 0;) {
       size_t got = fread(skip, 1, size_t(std::min<int64_t>(left, sizeof skip)), in);
-      if (got == 0) return false;
+      if (got == 0) break;
       left -= int64_t(got);
     }
     return true;

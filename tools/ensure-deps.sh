@@ -21,6 +21,7 @@ has_header() {
 has_header gtest/gtest.h || need libgtest-dev
 has_header zlib.h || need zlib1g-dev
 has_header benchmark/benchmark.h || need libbenchmark-dev
+has_header nlohmann/json.hpp || need nlohmann-json3-dev
 
 # The fuzz targets link clang's libFuzzer runtime, a package of its own on Debian.
 has_fuzzer_runtime() {
@@ -49,6 +50,11 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need g++-mingw-w64-x8
 command -v groff >/dev/null 2>&1 || need groff-base
 command -v man >/dev/null 2>&1 || need man-db
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need dpkg-dev
+
+# The editor tests: Neovim's LSP client, and node with npm for the grammar's tokeniser.
+command -v nvim >/dev/null 2>&1 || need neovim
+command -v node >/dev/null 2>&1 || need nodejs
+command -v npm >/dev/null 2>&1 || need npm
 
 # Tests render plots and build reports in a headless browser; its text needs a font.
 command -v chromium >/dev/null 2>&1 || need chromium

@@ -12,7 +12,7 @@ try {
   vsctm = require('vscode-textmate');
   oniguruma = require('vscode-oniguruma');
 } catch (error) {
-  console.error('vscode-textmate and vscode-oniguruma are missing: run make deps-test (npm ci in tests/editor)');
+  console.error('vscode-textmate and vscode-oniguruma are missing: run make editor-deps');
   process.exit(1);
 }
 
