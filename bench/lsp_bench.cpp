@@ -39,14 +39,11 @@ void BM_LspDiagnosticsAfterChange(benchmark::State& state) {
   size_t diagnostics = 0;
   for (auto _ : state) {
     // A person types one digit on line 1000.
-    nlohmann::json change = {
-        {"jsonrpc", "2.0"},
-        {"method", "textDocument/didChange"},
-        {"params",
-         {{"textDocument", {{"uri", uri}, {"version", ++version}}},
-          {"contentChanges",
-           {{{"range", {{"start", {{"line", 1000}, {"character", 8}}}, {"end", {{"line", 1000}, {"character", 9}}}}},
-             {"text", std::to_string(version % 10)}}}}}}}};
+    nlohmann::json range = {{"start", {{"line", 1000}, {"character", 8}}}, {"end", {{"line", 1000}, {"character", 9}}}};
+    nlohmann::json edit = {{"range", range}, {"text", std::to_string(version % 10)}};
+    nlohmann::json change = {{"jsonrpc", "2.0"}, {"method", "textDocument/didChange"}};
+    change["params"]["textDocument"] = {{"uri", uri}, {"version", ++version}};
+    change["params"]["contentChanges"] = nlohmann::json::array({edit});
     const std::string body = change.dump();
     const auto start = std::chrono::steady_clock::now();
     std::vector<nlohmann::json> out = server.Handle(body);
