@@ -1,20 +1,10 @@
--- Neovim's own LSP client on vortanex-tool lsp, as the README sets it up, then
--- the checks: diagnostics of a planted error, joint options after "MTN_SET 10 -",
--- hover on a keyword. Environment: VORTANEX_TOOL, EDITOR_TEST_LINE (1-based line
--- of the planted error), EDITOR_TEST_MESSAGE (the text it must give).
+-- Checks Neovim's own LSP client on vortanex-tool lsp, set up by the README's
+-- Lua block (VORTANEX_SETUP): diagnostics of a planted error, joint options after
+-- "MTN_SET 10 -", hover on a keyword. Environment: VORTANEX_TOOL,
+-- EDITOR_TEST_LINE (1-based line of the planted error), EDITOR_TEST_MESSAGE (the
+-- text it must give).
 local tool = os.getenv('VORTANEX_TOOL')
-
-vim.cmd('autocmd BufRead,BufNewFile *.UAC,*.uac setfiletype vortanexuac')
-vim.cmd([[autocmd FileType vortanexuac lua StartVortanex()]])
-function StartVortanex()
-  local client = vim.lsp.start_client({
-    name = 'vortanex',
-    cmd = { tool, 'lsp' },
-    root_dir = vim.fn.expand('%:p:h'),
-    init_options = { model = '210' },
-  })
-  vim.lsp.buf_attach_client(0, client)
-end
+dofile(os.getenv('VORTANEX_SETUP'))
 
 local failures = {}
 local function check(ok, what)
