@@ -18,7 +18,7 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 # A compiler cache, where one is installed, makes rebuilds after switching branches cheap.
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps editor-deps configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
+.PHONY: all deps editor-deps editor-shot configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
         fuzz fuzz-seeds demo pictures examples bench bench-build clean windows windows-configure \
         test-windows install uninstall deb test-install docs
 
@@ -107,6 +107,10 @@ demo: programs
 # The README's pictures in docs/, shot from the demo's output in headless Chromium.
 pictures: demo
 	@sh tools/pictures.sh $(BUILD)/vortanex-tool
+
+# The README's terminal picture of the language server in Neovim (tmux), docs/editor-neovim.txt.
+editor-shot: programs
+	@sh tools/editor-screenshot.sh $(BUILD)/vortanex-tool docs/editor-neovim.txt
 
 # Writes examples/ again from the generator (a test checks they are up to date).
 examples: configure
