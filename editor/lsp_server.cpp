@@ -194,7 +194,7 @@ std::string PathFromUri(const std::string& uri) {
 
 std::string UriFromPath(const std::string& path) {
   std::string uri = "file://";
-  if (!path.empty() && path[0] != '/') uri += '/';
+  if (!path.empty() && path[0] != '/' && path[0] != '\\') uri += '/';
   for (char c : path) {
     unsigned char byte = static_cast<unsigned char>(c);
     if (isalnum(byte) || strchr("/-._~:", c) != nullptr) {

@@ -334,6 +334,7 @@ TEST(LspServerTest, ColumnsCountUtf16AndUrisRoundTrip) {
     EXPECT_EQ(PathFromUri(UriFromPath(path)), path);
   }
   EXPECT_EQ(UriFromPath("/work/my actions/x"), "file:///work/my%20actions/x");
+  EXPECT_EQ(UriFromPath("\\work\\x"), "file:///work/x");  // a Windows host path of the same file
   EXPECT_EQ(PathFromUri("file:///C:/dir/A.UAC"), "C:/dir/A.UAC");
   EXPECT_EQ(PathFromUri("untitled:Untitled-1"), "");
 }
