@@ -4,21 +4,19 @@
 #include "check/action_check.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "action/action_file.h"
 #include "action/action_import.h"
 #include "action/action_script.h"
+#include "archive/oda_archive.h"
 #include "catalogue/action_directory.h"
 #include "catalogue/action_lists.h"
 #include "check/check_run.h"
 #include "check/script_checks.h"
-#include "archive/oda_archive.h"
-#include "index/mwc_file.h"
 #include "element/script_lexer.h"
+#include "index/mwc_file.h"
 #include "refpkg/ref_package.h"
 #include "support/build_options.h"
 #include "support/file_io.h"
@@ -119,15 +117,16 @@ void LoadChecked(const std::string& path, const std::string* text, int32_t sourc
 std::vector<CheckFinding> CheckQuietly(const std::string& path, const std::string* text,
                                        const CheckOptions& options) {
   OwnedAction action;
-  return RunActionCheck(path, text, options, false, action).findings;
+  return RunActionCheck(path, text, options, CheckShowing::kQuiet, action).findings;
 }
 
 }  // namespace
 
 ShownCheck RunActionCheck(const std::string& path, const std::string* text, const CheckOptions& options,
-                          bool shown, OwnedAction& action) {
+                          CheckShowing showing, OwnedAction& action) {
   ShownCheck result;
-  ScriptChecker checker(path, options, shown);
+  const bool shown = showing != CheckShowing::kQuiet;
+  ScriptChecker checker(path, options, shown, showing != CheckShowing::kLoadOnly);
   {
     SavedGlobals saved;
     saved.scriptObserver = SetScriptObserver(&checker);

@@ -14,6 +14,9 @@ struct ShownCheck {
   bool ended = false;  // a reader ended the load, where the build would stop
 };
 
+// How a check shows itself: quietly (an editor), its messages as the build shows
+// them (the tool's action command), or only the load's own messages (dump).
+enum class CheckShowing { kQuiet, kShown, kLoadOnly };
 // `text` null reads the file at `path`.
 ShownCheck RunActionCheck(const std::string& path, const std::string* text, const CheckOptions& options,
-                          bool shown, OwnedAction& action);
+                          CheckShowing showing, OwnedAction& action);

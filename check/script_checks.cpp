@@ -2,7 +2,8 @@
 // as they are written although a person almost never means them.
 #include "check/script_checks.h"
 
-#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "element/action_def.h"
@@ -21,6 +22,28 @@ namespace {
 constexpr int32_t kMaxJointId = 31;
 
 bool IsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// FormatText cuts at 255 characters; the checker's texts may be longer.
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int length = vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(size_t(length > 0 ? length : 0), '\0');
+  if (length > 0) vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  return text;
+}
+
+// A message is shown in pieces, each within what one message may hold.
+void ShowLongMessage(const std::string& text) {
+  ShowMessage("\n");
+  for (size_t at = 0; at < text.size(); at += 200) ShowMessage("%s", text.substr(at, 200).c_str());
+  ShowMessage("\n");
+}
 
 // "WARNING" and "Warning!" lead in a warning; every other message of a load is an error.
 bool IsWarningText(const std::string& text) {
@@ -53,8 +76,7 @@ FileKind KindOfFile(const std::string& path) {
   if (block.Read(path.c_str()) < 0 || block.size < 4) return FileKind::kUnknown;
   const char* data = reinterpret_cast<const char*>(block.data);
   if (std::memcmp(data, "OMTN", 4) == 0) return FileKind::kMotion;
-  if (block.size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0)
-    return FileKind::kWave;
+  if (std::memcmp(data, "RIFF", 4) == 0) return FileKind::kWave;
   if (std::memcmp(data, "MThd", 4) != 0) return FileKind::kUnknown;
   // Every LED pattern names its model in a text event of its track; a song does not.
   const std::string bytes(data, size_t(block.size));
@@ -101,8 +123,9 @@ const char* JointLabel(int32_t id) {
 
 }  // namespace
 
-ScriptChecker::ScriptChecker(const std::string& path, const CheckOptions& options, bool shown)
-    : path_(path), options_(options), shown_(shown) {
+ScriptChecker::ScriptChecker(const std::string& path, const CheckOptions& options, bool shown,
+                             bool ownChecks)
+    : path_(path), options_(options), shown_(shown), ownChecks_(ownChecks) {
   std::string file = path;
   ToBackslashes(file);
   directory_ = DirectoryPart(file.c_str());
@@ -130,9 +153,10 @@ void ScriptChecker::SetScriptText(const uint8_t* data, int32_t size) {
 
 std::string ScriptChecker::FileOf(const ScriptState& state) const {
   if (SameText(state.fileName.c_str(), baseName_.c_str())) return path_;
-  // A FROM file is read from the folder of the file that names it.
-  std::string file = directory_ + state.fileName;
-  return file;
+  // A FROM file is read from the folder of the file that names it; it is named
+  // in the form the checked path was given.
+  const size_t separator = path_.find_last_of("/\\");
+  return (separator == std::string::npos ? std::string() : path_.substr(0, separator + 1)) + state.fileName;
 }
 
 void ScriptChecker::NoteMessageText(const char* text) {
@@ -154,7 +178,7 @@ void ScriptChecker::NoteScriptError(const ScriptState& state, const char* messag
     finding.length = state.wordLength;
   }
   finding.severity = FindingSeverity::kError;
-  finding.message = FormatText("ERROR in '%s', line %d!  %s", state.fileName.c_str(), state.lineNumber, message);
+  finding.message = Format("ERROR in '%s', line %d!  %s", state.fileName.c_str(), state.lineNumber, message);
   findings_.push_back(std::move(finding));
   // ScriptError prints the same error as one piece of text next.
   skipNextText_ = true;
@@ -195,12 +219,17 @@ void ScriptChecker::AddFileFinding(FindingSeverity severity, const std::string& 
   finding.file = path_;
   finding.severity = severity;
   finding.message = message;
-  findings_.push_back(finding);
+  Record(std::move(finding));
+}
+
+void ScriptChecker::Record(CheckFinding finding) {
   if (shown_) {
+    // Shown as the build shows a message, and not taken in a second time.
     ownMessage_ = true;
-    ShowMessage("\n%s\n", message.c_str());
+    ShowLongMessage(finding.message);
     ownMessage_ = false;
   }
+  findings_.push_back(std::move(finding));
 }
 
 void ScriptChecker::Warn(const ScriptState& state, int32_t column, int32_t length, const std::string& message) {
@@ -212,13 +241,8 @@ void ScriptChecker::Warn(const ScriptState& state, int32_t column, int32_t lengt
   finding.length = column >= 0 ? length : 0;
   finding.severity = FindingSeverity::kWarning;
   finding.message =
-      FormatText("WARNING in '%s', line %d!  %s", state.fileName.c_str(), state.lineNumber, message.c_str());
-  if (shown_) {
-    ownMessage_ = true;
-    ShowMessage("\n%s\n", finding.message.c_str());
-    ownMessage_ = false;
-  }
-  findings_.push_back(std::move(finding));
+      Format("WARNING in '%s', line %d!  %s", state.fileName.c_str(), state.lineNumber, message.c_str());
+  Record(std::move(finding));
 }
 
 void ScriptChecker::ScriptStarted(const ScriptState& state) {
@@ -232,6 +256,7 @@ void ScriptChecker::BeforeStatement(const ScriptState& state, int32_t code, cons
   FlushMessages();
   place_.line = state.lineNumber;
   before_ = state;
+  if (!ownChecks_) return;
   // The text as written is at hand for the checked script only.
   if (places_.size() == 1) CheckCommentInWord(state);
   switch (code) {
@@ -245,8 +270,8 @@ void ScriptChecker::BeforeStatement(const ScriptState& state, int32_t code, cons
     case 25:  // LED_REPEAT
       CheckRepeatCount(state, code);
       break;
-    case 23:  // LED_SET
-      if (action.leds.count > 0) NoteLedSet(state, action);
+    case 23:  // LED_SET, judged when the checked script ends
+      if (action.leds.count > 0 && places_.size() == 1) NoteLedSet(state, action);
       break;
     default:
       break;
@@ -255,6 +280,7 @@ void ScriptChecker::BeforeStatement(const ScriptState& state, int32_t code, cons
 
 void ScriptChecker::AfterStatement(const ScriptState& state, int32_t code, const ActionDef& action) {
   FlushMessages();
+  if (!ownChecks_) return;
   if (code == 7 || code == 8) CheckJointValues(state, action);  // MTN_SET, MTN_DELTA
   if (code == 18) CheckServoGroups(state, action);              // MTN_SERVOTYPE
   ScriptState rest = state;
@@ -262,29 +288,22 @@ void ScriptChecker::AfterStatement(const ScriptState& state, int32_t code, const
   if (!NextWord(rest, word)) return;
   const int32_t column = rest.wordStart;
   const std::string words = Trimmed(rest.line.substr(size_t(column)));
-  std::string message = FormatText("Words after the statement are not read: '%s'.", words.c_str());
-  if (code == 0) message += FormatText("  The action is named '%s'.", action.name.c_str());
+  std::string message = Format("Words after the statement are not read: '%s'.", words.c_str());
+  if (code == 0) message += Format("  The action is named '%s'.", action.name.c_str());
   Warn(state, column, int32_t(words.size()), message);
 }
 
-void ScriptChecker::ScriptEnded(const ScriptState& state, const ActionDef& action, bool finished) {
-  (void)finished;
+void ScriptChecker::ScriptEnded(const ScriptState& state, const ActionDef& action, bool) {
   FlushMessages();
-  if (places_.size() == 1) {
+  if (places_.size() == 1 && ownChecks_) {
     CheckLateLedSets(action);
     if (action.name.empty()) {
-      FlushMessages();
       CheckFinding finding;
       finding.file = FileOf(state);
       finding.severity = FindingSeverity::kWarning;
-      finding.message = FormatText("WARNING in '%s'!  No ACTION line reached: the script names no action.",
-                                   state.fileName.c_str());
-      if (shown_) {
-        ownMessage_ = true;
-        ShowMessage("\n%s\n", finding.message.c_str());
-        ownMessage_ = false;
-      }
-      findings_.push_back(std::move(finding));
+      finding.message = Format("WARNING in '%s'!  No ACTION line reached: the script names no action.",
+                               state.fileName.c_str());
+      Record(std::move(finding));
     }
   }
   if (!places_.empty()) {
@@ -308,7 +327,7 @@ void ScriptChecker::CheckCommentInWord(const ScriptState& state) {
       while (end < line.size() && !IsBlank(line[end])) ++end;
       const std::string whole = line.substr(start, end - start);
       Warn(state, int32_t(start), int32_t(end - start),
-           FormatText("'#' in the middle of '%s' starts a comment: the word is read as '%s'.  "
+           Format("'#' in the middle of '%s' starts a comment: the word is read as '%s'.  "
                       "Put the word in quotes (\"%s\") to keep the '#'.",
                       whole.c_str(), line.substr(start, i - start).c_str(), whole.c_str()));
     }
@@ -329,7 +348,7 @@ void ScriptChecker::CheckElementKind(const ScriptState& state, int32_t code) {
                                 : kind == FileKind::kWave || kind == FileKind::kMidi;
   if (fits) return;
   Warn(state, words.wordStart, words.wordLength,
-       FormatText("%s names '%s', which holds %s.", statement, word.c_str(), KindName(kind)));
+       Format("%s names '%s', which holds %s.", statement, word.c_str(), KindName(kind)));
 }
 
 void ScriptChecker::CheckRepeatCount(const ScriptState& state, int32_t code) {
@@ -338,7 +357,7 @@ void ScriptChecker::CheckRepeatCount(const ScriptState& state, int32_t code) {
   if (!ReadInteger(words, count) || count >= 1) return;
   const char* statement = code == 15 ? "MTN_REPEAT" : code == 21 ? "SOUND_REPEAT" : "LED_REPEAT";
   Warn(state, words.wordStart, words.wordLength,
-       FormatText("%s %d: a repeat count below 1 is almost never meant; 1 plays the element once.",
+       Format("%s %d: a repeat count below 1 is almost never meant; 1 plays the element once.",
                   statement, count));
 }
 
@@ -368,25 +387,41 @@ void ScriptChecker::NoteLedSet(const ScriptState& state, const ActionDef& action
 }
 
 void ScriptChecker::CheckLateLedSets(const ActionDef& action) {
-  for (const LateLedSet& set : lateLedSets_) {
+  // One warning a line, naming every LED of it that lights for one tick.
+  std::string options;
+  for (size_t i = 0; i < lateLedSets_.size(); ++i) {
+    const LateLedSet& set = lateLedSets_[i];
     LedData* led = nullptr;
-    for (int32_t i = 0; i < action.leds.count; ++i)
-      if (action.leds.Get(i) == set.led) led = action.leds.Get(i);
-    if (led == nullptr) continue;
-    const std::vector<LedEvent> events = ListLedEvents(*led);
-    const int32_t end = led->EndTick();
-    if (LedValueAt(events, end, set.identifier, set.tick) == 0 ||
-        LedValueAt(events, end, set.identifier, set.tick + 1) != 0) {
-      continue;
+    for (int32_t k = 0; k < action.leds.count; ++k)
+      if (action.leds.Get(k) == set.led) led = action.leds.Get(k);
+    if (led != nullptr) {
+      const std::vector<LedEvent> events = ListLedEvents(*led);
+      const int32_t end = led->EndTick();
+      if (LedValueAt(events, end, set.identifier, set.tick) != 0 &&
+          LedValueAt(events, end, set.identifier, set.tick + 1) == 0 &&
+          options.find(set.where.message) == std::string::npos) {
+        options += (options.empty() ? "" : " ") + set.where.message;
+      }
     }
+    if (options.empty() || (i + 1 < lateLedSets_.size() && lateLedSets_[i + 1].where.line == set.where.line))
+      continue;
     ScriptState state;
     state.fileName = baseName_;
     state.lineNumber = set.where.line;
+    std::string offs;
+    for (size_t at = 0; at <= options.size();) {
+      size_t next = options.find(' ', at);
+      if (next == std::string::npos) next = options.size();
+      offs += " " + options.substr(at, next - at) + " 0";
+      at = next + 1;
+    }
     Warn(state, set.where.column, set.where.length,
-         FormatText("LED_SET at frame %d is at or after the end of the LED pattern (frame %d): "
-                    "%s lights for one tick (about 4 ms).  To keep it on, set the end first: "
-                    "a line 'LED_SET <later frame> %s 0' before this one.",
-                    set.frame, set.end, set.where.message.c_str(), set.where.message.c_str()));
+         Format("LED_SET at frame %d is at or after the end of the LED pattern (frame %d): %s %s for one "
+                "tick (about 4 ms).  To keep it on, set the end first: a line 'LED_SET <later frame>%s' "
+                "before this one.",
+                set.frame, set.end, options.c_str(), options.find(' ') == std::string::npos ? "lights" : "light",
+                offs.c_str()));
+    options.clear();
   }
   lateLedSets_.clear();
 }
@@ -399,7 +434,6 @@ void ScriptChecker::CheckJointValues(const ScriptState& state, const ActionDef& 
   std::string option;
   while (NextWord(words, option)) {
     const int32_t optionStart = words.wordStart;
-    const int32_t optionLength = words.wordLength;
     const int32_t mask = LookupOption(option.c_str(), kJointGroupOptions);
     std::string value;
     if (!NextWord(words, value) || mask <= 0) return;
@@ -415,17 +449,16 @@ void ScriptChecker::CheckJointValues(const ScriptState& state, const ActionDef& 
         const int32_t degrees = ToDegrees(stored);
         if (stored == NoJointValue - 1 || stored == INT32_MIN) {
           Warn(state, optionStart, words.cursor - optionStart,
-               FormatText("%s %s: the angle does not fit the motion format and is held at %d degrees.",
+               Format("%s %s: the angle does not fit the motion format and is held at %d degrees.",
                           option.c_str(), value.c_str(), degrees));
           return;
         }
         if (row != nullptr && (degrees < row->minimum || degrees > row->maximum)) {
           Warn(state, optionStart, words.cursor - optionStart,
-               FormatText("%s %s: joint '%s' at %d degrees is outside its range for the ERS-%d (%d to %d).",
+               Format("%s %s: joint '%s' at %d degrees is outside its range for the ERS-%d (%d to %d).",
                           option.c_str(), value.c_str(), JointLabel(id), degrees,
                           options_.fromModel != 0 ? options_.fromModel : options_.model, row->minimum,
                           row->maximum));
-          (void)optionLength;
           return;
         }
       }
@@ -441,7 +474,7 @@ void ScriptChecker::CheckServoGroups(const ScriptState& state, const ActionDef& 
       for (int32_t id = 1; id <= kMaxJointId; ++id) {
         if (!motion.HasJoint(id) || (group.keptMask & (1u << id)) != 0) continue;
         Warn(state, -1, 0,
-             FormatText("After MTN_SERVOTYPE the motion '%s' of one servo group still holds joint '%s' "
+             Format("After MTN_SERVOTYPE the motion '%s' of one servo group still holds joint '%s' "
                         "of another; delete it with MTN_SERVODEL.",
                         motion.motionName.c_str(), JointLabel(id)));
         break;

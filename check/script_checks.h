@@ -16,7 +16,8 @@ class LedData;
 class ScriptChecker : public ScriptObserver {
  public:
   // `shown`: the checker's own warnings are shown as messages too (the tool).
-  ScriptChecker(const std::string& path, const CheckOptions& options, bool shown);
+  // Without `ownChecks` only what the load itself says is taken (dump).
+  ScriptChecker(const std::string& path, const CheckOptions& options, bool shown, bool ownChecks);
 
   // The checked script's bytes, for the checks on the text as written (comments).
   void SetScriptText(const uint8_t* data, int32_t size);
@@ -51,6 +52,7 @@ class ScriptChecker : public ScriptObserver {
   };
 
   std::string FileOf(const ScriptState& state) const;
+  void Record(CheckFinding finding);
   // A warning of the checker's own at the word [column, column + length) of the line.
   void Warn(const ScriptState& state, int32_t column, int32_t length, const std::string& message);
   void CheckCommentInWord(const ScriptState& state);
@@ -66,6 +68,7 @@ class ScriptChecker : public ScriptObserver {
   std::string baseName_;
   CheckOptions options_;
   bool shown_;
+  bool ownChecks_;
   std::vector<CheckFinding> findings_;
   std::string pendingText_;
   bool skipNextText_ = false;

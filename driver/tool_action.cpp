@@ -58,7 +58,7 @@ void ListAction(const OwnedAction& action) {
 // finding. A reader that ends the load ends the run, as in a build.
 bool CheckAndList(const std::string& file, const CheckOptions& options) {
   OwnedAction action;
-  ShownCheck check = RunActionCheck(file, nullptr, options, true, action);
+  ShownCheck check = RunActionCheck(file, nullptr, options, CheckShowing::kShown, action);
   if (check.ended) ExitFailure();
   ListAction(action);
   return check.findings.empty();
@@ -74,11 +74,12 @@ int32_t ModelNumber(const std::string& word) {
 
 int DumpActionFile(const char* path, const uint8_t*, int32_t) {
   // Loaded by its path as the build loads it, elements beside it, for the model
-  // `dump --model` names (210 without one); an error gives exit code 1.
+  // `dump --model` names (210 without one); an error gives exit code 1. The
+  // checker's own warnings are the action command's.
   CheckOptions options;
   if (!ToolDumpModel().empty()) options.model = ModelNumber(ToolDumpModel());
   OwnedAction action;
-  ShownCheck check = RunActionCheck(path, nullptr, options, true, action);
+  ShownCheck check = RunActionCheck(path, nullptr, options, CheckShowing::kLoadOnly, action);
   if (check.ended) ExitFailure();
   ListAction(action);
   for (const CheckFinding& finding : check.findings)

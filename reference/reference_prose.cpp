@@ -204,8 +204,9 @@ const WorkedExample kWorkedExamples[kWorkedExampleCount] = {
        "MTN_SET 11 -neck -30\n"
        "MTN_SCALE 150\n"
        "LED NEW\n"
-       "LED_SET 0 -210eye1r 255 -210eye1l 255\n"
+       "# the end first: an LED set on at or after a pattern's end lights for one tick\n"
        "LED_SET 20 -210eye1r 0 -210eye1l 0\n"
+       "LED_SET 0 -210eye1r 255 -210eye1l 255\n"
        "SOUND hello.wav\n"
        "SOUND_START +5\n"},
       {nullptr, nullptr}},
@@ -249,6 +250,7 @@ const WorkedExample kWorkedExamples[kWorkedExampleCount] = {
        "MTN_SET 11 -neck -20\n"
        "MTN_SCALE 120\n"
        "LED NEW\n"
+       "LED_SET 60 -310blue 0\n"
        "LED_SET 0 -310green 255\n"
        "LED_SET 30 -310green 0 -310blue 255\n"
        "SOUND hello.wav\n"},
@@ -268,7 +270,7 @@ const WorkedExample kWorkedExamples[kWorkedExampleCount] = {
      {{nullptr, nullptr}},
      "out210for310",
      "310 -REFDIR examples -OUTDIR out210for310 -CONVERT 210 mine210 mine310",
-     "action --strict --model 310 --refdir examples mine210/BOW.UAC",
+     "action --strict --from 210 --model 310 --refdir examples mine210/BOW.UAC",
      "Bow",
      "`ACTION.CFG` lists `Bow` beside `Wave210` and `Greet`. The request can also go into a "
      "`#default` file of an action folder, as the line `-CONVERT 210 ../mine210`."},
@@ -310,4 +312,15 @@ const char* const kReferenceExamplesText =
     "Each example is run from a folder that holds a copy of the bundled `examples` folder (with its "
     "reference package `examples/KORBAS`). `vortanex-tool action --strict` checks a script before "
     "the build: it prints the action's elements and exits with 1 when the script gave any error or "
-    "warning. The compiler writes into a folder that exists: make it first.";
+    "warning. Besides the build's own messages it warns, as `WARNING in 'SCRIPT', line N!  MESSAGE`, "
+    "of what the build takes as written but a script hardly ever means: an LED_SET that turns an LED "
+    "on at or after its pattern's end (the LED then lights for one tick, about 4 ms; set the end "
+    "first, with an LED_SET of value 0 at a later frame); a `#` straight after a word's last "
+    "character, which starts a comment in the middle of the word (quotes keep it); words left after "
+    "a statement's arguments, which are not read (`ACTION Nod Wag` names the action `Nod`); an angle "
+    "outside its joint's range for the model, or one the motion format cannot hold; a repeat count "
+    "below 1; a MOTION, LED or SOUND file that holds another kind of element; a group motion still "
+    "holding another group's joints after MTN_SERVOTYPE; and a script that reaches no ACTION line. "
+    "With `--from MODEL` it reads a script written for another model as a `-CONVERT MODEL` folder "
+    "or `FROM MODEL FILE` reads it, and names what the conversion to `--model` drops. "
+    "The compiler writes into a folder that exists: make it first.";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/action_builder.h"
+#include "tests/support/motion_builder.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
@@ -69,7 +70,7 @@ TEST_F(ToolAction, ListsTheElementsOrStopsWhereTheBuildWould) {
   EXPECT_NE(std::string::npos, gone.output.find("Unable to open motion file"));
   ToolRun usage = Run("--model 210");
   EXPECT_EQ(1, usage.code);
-  EXPECT_EQ(0u, usage.output.find("Usage: vortanex-tool action --model MODEL [--refdir DIR] [--strict] FILE...\n"));
+  EXPECT_EQ(0u, usage.output.find("Usage: vortanex-tool action --model MODEL [--from MODEL] [--refdir DIR] [--strict] FILE...\n"));
 }
 
 TEST_F(ToolAction, PathsWithFoldersReadElementsBesideTheFile) {
@@ -142,4 +143,95 @@ TEST_F(ToolAction, StrictChecksEveryFileAndKeepsMessagesOffTheListing) {
   }
   EXPECT_EQ(1, RunProgram("--strict --model 210 BAD.UAC").code);
   EXPECT_EQ(0, RunProgram("--model 210 BAD.UAC").code);
+}
+
+// The checker's warnings through the real program: a blink written in the order
+// a person reads it lights the LED for one tick and fails --strict; setting the
+// end first is the near miss that passes.
+TEST_F(ToolAction, StrictFlagsTheOneTickLedSetWithFileAndLine) {
+  WriteHostFile(dir.File("BLINK.UAC"),
+                "# eyes on, then off\nACTION Blink\nLED NEW\nLED_SET 10 -210eye1r 255\nLED_SET 30 -210eye1r 0\n");
+  WriteHostFile(dir.File("FIXED.UAC"),
+                "# the end first\nACTION Blink\nLED NEW\nLED_SET 30 -210eye1r 0\nLED_SET 10 -210eye1r 255\n");
+  ToolRun blink = RunToolApart({"action", "--strict", "--model", "210", "BLINK.UAC"}, dir.Path());
+  EXPECT_EQ(1, blink.code);
+  EXPECT_EQ(
+      "\nWARNING in 'BLINK.UAC', line 4!  LED_SET at frame 10 is at or after the end of the LED pattern "
+      "(frame 0): -210eye1r lights for one tick (about 4 ms).  To keep it on, set the end first: a line "
+      "'LED_SET <later frame> -210eye1r 0' before this one.\n",
+      blink.errors);
+  ToolRun fixed = RunToolApart({"action", "--strict", "--model", "210", "FIXED.UAC"}, dir.Path());
+  EXPECT_EQ(0, fixed.code) << fixed.errors;
+  EXPECT_EQ("", fixed.errors);
+  EXPECT_EQ("name=Blink\nled\t2\t114\n", fixed.output);
+
+  EXPECT_EQ(1, RunProgram("--strict --model 210 BLINK.UAC").code);
+  EXPECT_EQ(0, RunProgram("--model 210 BLINK.UAC").code);
+  EXPECT_EQ(0, RunProgram("--strict --model 210 FIXED.UAC").code);
+}
+
+// A script written for the ERS-210 checked for the ERS-310: read for the 210,
+// then converted, with the build's warning for a motion the 310 cannot hold.
+TEST_F(ToolAction, FromReadsForTheSourceModelAndNamesWhatConversionDrops) {
+  OmtnImage ears;
+  ears.name = "e_stand#stand_flap";
+  ears.joints = JointNamesFor(210, {8, 9});
+  ears.keyframes = {{1, 0, 0}, {10, -1000000, -1000000}};
+  WriteHostFile(dir.File("ears.mtn"), BuildOmtn(ears));
+  WriteHostFile(dir.File("FLAP.UAC"), "ACTION Flap\nMOTION ears.mtn\nLED blink.led\n");
+  WriteHostFile(dir.File("NOD.UAC"), "ACTION Nod\nMOTION walk.mtn\nMTN_SET 5 -neck -60\n");
+  const struct {
+    std::string arguments;
+    int code;
+    std::string output;
+    std::string errors;
+  } kCases[] = {
+      {"--strict --from 210 --model 310 NOD.UAC", 0, "name=Nod\nmotion\ta_stand#stand_walk\t4\n", ""},
+      // Read for the 310, the angle is beyond the 310's neck.
+      {"--strict --model 310 NOD.UAC", 1, "name=Nod\nmotion\ta_stand#stand_walk\t4\n",
+       "\nWARNING in 'NOD.UAC', line 3!  -neck -60: joint 'Head Tilt/Pitch' at -60 degrees is outside its range "
+       "for the ERS-310 (-25 to 12).\n"},
+      {"--strict --from 210 --model 310 FLAP.UAC", 1, "name=Flap\nled\t2\t60\n",
+       "Warning!  Motion chunk 'e_stand#stand_flap' cannot be converted to 310 platform.  Dropped.\n"},
+      {"--strict --from 210 --model 210 FLAP.UAC", 0, "name=Flap\nmotion\te_stand#stand_flap\t2\nled\t2\t60\n", ""},
+      {"--from 211 --model 310 FLAP.UAC", 1, "", "Expecting valid platform number (210, 220, or 310)\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    std::vector<std::string> words = {"action"};
+    for (size_t at = 0, next; at < c.arguments.size(); at = next + 1) {
+      next = c.arguments.find(' ', at);
+      if (next == std::string::npos) next = c.arguments.size();
+      words.push_back(c.arguments.substr(at, next - at));
+    }
+    ToolRun run = RunToolApart(words, dir.Path());
+    EXPECT_EQ(c.code, run.code);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.errors, run.errors);
+  }
+}
+
+// dump of a script loads it for a model, the ERS-210 without --model, and an
+// error gives exit code 1.
+TEST_F(ToolAction, DumpLoadsAScriptForAModel) {
+  WriteHostFile(dir.File("TAIL.UAC"), "ACTION Tail\nMOTION walk.mtn\nMTN_SERVOADD -tail\nMTN_SET 2 -tail_horz 10\n");
+  const struct {
+    std::vector<std::string> words;
+    int code;
+    std::string output;
+  } kCases[] = {
+      {{"dump", "TAIL.UAC"}, 0, "name=Tail\nmotion\ta_stand#stand_walk\t4\n"},
+      {{"dump", "--model", "ERS-210", "TAIL.UAC"}, 0, "name=Tail\nmotion\ta_stand#stand_walk\t4\n"},
+      {{"dump", "--model", "310", "TAIL.UAC"}, 1, "name=Tail\nmotion\ta_stand#stand_walk\t3\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(c.words));
+    ToolRun run = RunToolApart(c.words, dir.Path());
+    EXPECT_EQ(c.code, run.code);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.code == 0 ? "" : "\nERROR in 'TAIL.UAC', line 4!  Servo joint '-tail_horz' not defined in motion\n",
+              run.errors);
+  }
+  EXPECT_EQ(1, RunToolProgram("dump --model 310 TAIL.UAC", dir.Path()).code);
+  EXPECT_EQ(1, RunToolInProcess("dump --model 410 TAIL.UAC", dir.Path()).code);
 }

@@ -46,7 +46,7 @@ TEST(Tool, MessagesNeverReachStandardOutput) {
       {{"edit", "--model", "ERS-210", actions + "wave.mtn", dir.File("e.mtn"), "-e", "MTN_DUMP"}, 0, true, false},
       {{"edit", "--model", "210", actions + "wave.mtn", dir.File("e.mtn"), "-e", "MTN_NONE"}, 1, false, true},
       {{"edit", "--model", "210"}, 1, false, true},
-      {{"action", "--model", "210", "--refdir", kExamples, actions + "WAVE.UAC"}, 0, true, false},
+      {{"action", "--model", "210", "--refdir", kExamples, actions + "from210/TAILWAG.UAC"}, 0, true, false},
       {{"action", "--model", "210", "--refdir", kExamples, actions + "NONE.UAC"}, 1, false, true},
   };
   for (const auto& c : kCases) {

@@ -99,6 +99,7 @@ TEST(FolderLayering, SourceFoldersIncludeOnlyDownwards) {
   for (const auto& [folder, edges] : graph) {
     if (folder != "driver") {
       EXPECT_EQ(0u, edges.count("extract")) << folder;
+      EXPECT_EQ(0u, edges.count("check")) << folder;
     }
   }
   EXPECT_EQ(0u, graph.at("catalogue").count("extract"));
