@@ -99,7 +99,8 @@ TEST(FolderLayering, SourceFoldersIncludeOnlyDownwards) {
   for (const auto& [folder, edges] : graph) {
     if (folder != "driver") {
       EXPECT_EQ(0u, edges.count("extract")) << folder;
-      EXPECT_EQ(0u, edges.count("check")) << folder;
+      // The language server shows the checker's findings as an editor's diagnostics.
+      if (folder != "editor") EXPECT_EQ(0u, edges.count("check")) << folder;
     }
   }
   EXPECT_EQ(0u, graph.at("catalogue").count("extract"));
