@@ -100,7 +100,9 @@ TEST(FolderLayering, SourceFoldersIncludeOnlyDownwards) {
     if (folder != "driver") {
       EXPECT_EQ(0u, edges.count("extract")) << folder;
       // The language server shows the checker's findings as an editor's diagnostics.
-      if (folder != "editor") EXPECT_EQ(0u, edges.count("check")) << folder;
+      if (folder != "editor") {
+        EXPECT_EQ(0u, edges.count("check")) << folder;
+      }
     }
   }
   EXPECT_EQ(0u, graph.at("catalogue").count("extract"));
