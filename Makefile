@@ -18,7 +18,7 @@ CMAKEFLAGS  = -DVORTANEX_WERROR=ON
 # A compiler cache, where one is installed, makes rebuilds after switching branches cheap.
 LAUNCHER   := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps deps-demo configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
+.PHONY: all deps deps-demo editor-deps editor-shot configure build programs test test-plain test-sanitize test-fuzz fuzz-build \
         fuzz fuzz-seeds demo pictures examples bench bench-build clean windows windows-configure \
         test-windows install uninstall deb test-install docs
 
@@ -31,6 +31,10 @@ deps:
 deps-demo:
 	@sh tools/ensure-deps.sh demo
 
+# The node packages of the editor tests, as their lock file pins them.
+editor-deps: deps
+	@sh tools/npm-test-deps.sh tests/editor
+
 configure: deps-demo
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKEFLAGS) $(LAUNCHER)
 
@@ -41,7 +45,7 @@ build: deps configure
 programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex vortanex-tool
 
-test-plain: build
+test-plain: build editor-deps
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 test-sanitize: deps
@@ -108,6 +112,10 @@ demo: programs
 pictures: deps demo
 	@sh tools/pictures.sh $(BUILD)/vortanex-tool
 
+# The README's terminal picture of the language server in Neovim (tmux), docs/editor-neovim.txt.
+editor-shot: programs
+	@sh tools/editor-screenshot.sh $(BUILD)/vortanex-tool docs/editor-neovim.txt
+
 # Writes examples/ again from the generator (a test checks they are up to date).
 examples: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex-examples
@@ -119,7 +127,7 @@ examples: configure
 docs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vortanex-docs
 	mkdir -p docs
-	$(BUILD)/vortanex-docs docs/scripts.md
+	$(BUILD)/vortanex-docs docs/scripts.md docs/vortanex-uac.tmLanguage.json
 
 # Times a complete build of generated actions against the machine's I/O floor, and its report page.
 bench-build: deps configure

@@ -75,6 +75,9 @@ const ToolCommand kCommands[] = {
      "      its pose over time, LEDs and sound; FILE is a script, action record,\n"
      "      motion, LED or sound file; an action made for another model is converted",
      RunPreviewCommand},
+    {"lsp", "", "serves action scripts to an editor (Language Server Protocol on standard\n"
+     "      input and output): diagnostics, completion, hover, definition, outline",
+     RunLspCommand},
 };
 
 bool IsHelpArgument(const char* argument) {

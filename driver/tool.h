@@ -83,3 +83,5 @@ int RunPlotCommand(int argc, const char* const* argv);
 int RunReportCommand(int argc, const char* const* argv);
 // preview (driver/tool_preview.cpp): an animated page of one action.
 int RunPreviewCommand(int argc, const char* const* argv);
+// lsp (driver/tool_lsp.cpp): the language server of action scripts.
+int RunLspCommand(int argc, const char* const* argv);

@@ -667,6 +667,17 @@ void RedirectStdoutToStderr() {
   fflush(stdout);
   _dup2(2, 1);
 }
+
+FILE* TakeStandardStreams() {
+  fflush(stdout);
+  int channel = _dup(1);
+  if (channel < 0) return nullptr;
+  _dup2(2, 1);
+  // Frame lengths count bytes: no line-end translation either way.
+  _setmode(0, _O_BINARY);
+  _setmode(channel, _O_BINARY);
+  return _fdopen(channel, "wb");
+}
 #else
 std::string CurrentDirectory() {
   char buffer[PATH_MAX];
@@ -688,6 +699,14 @@ std::string ProgramPath() {
 void RedirectStdoutToStderr() {
   fflush(stdout);
   dup2(2, 1);
+}
+
+FILE* TakeStandardStreams() {
+  fflush(stdout);
+  int channel = dup(1);
+  if (channel < 0) return nullptr;
+  dup2(2, 1);
+  return fdopen(channel, "wb");
 }
 #endif
 

@@ -185,5 +185,10 @@ int64_t InputCallCount();
 
 // For tests of fatal paths: makes standard output go where standard error goes.
 void RedirectStdoutToStderr();
+// For a program that talks over standard input and output: returns a stream that
+// writes where standard output went, and sends standard output itself to standard
+// error from then on, so no listing or message can fall into the conversation.
+// Both ends in binary mode. Null when it cannot.
+FILE* TakeStandardStreams();
 
 }  // namespace platform

@@ -65,6 +65,11 @@ if [ "$part" = test ]; then
   command -v man >/dev/null 2>&1 || need man-db
   command -v dpkg-shlibdeps >/dev/null 2>&1 || need dpkg-dev
 
+  # The editor tests: Neovim's LSP client, and node with npm for the grammar's tokeniser.
+  command -v nvim >/dev/null 2>&1 || need neovim
+  command -v node >/dev/null 2>&1 || need nodejs
+  command -v npm >/dev/null 2>&1 || need npm
+
   # Tests render plots and build reports in a headless browser; its text needs a font.
   command -v chromium >/dev/null 2>&1 || need chromium
   [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need fonts-dejavu-core

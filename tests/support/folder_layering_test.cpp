@@ -17,7 +17,7 @@ namespace {
 
 using FolderGraph = std::map<std::string, std::set<std::string>>;
 
-const std::vector<std::string> kFolders = {"driver", "check", "extract", "reference", "support", "element", "catalogue", "action",
+const std::vector<std::string> kFolders = {"driver", "editor", "check", "extract", "reference", "support", "element", "catalogue", "action",
                                            "sound",  "index",   "motion",  "led",     "archive",   "refpkg",    "picture"};
 
 // The folders each folder's sources include from, itself left out.
@@ -99,7 +99,10 @@ TEST(FolderLayering, SourceFoldersIncludeOnlyDownwards) {
   for (const auto& [folder, edges] : graph) {
     if (folder != "driver") {
       EXPECT_EQ(0u, edges.count("extract")) << folder;
-      EXPECT_EQ(0u, edges.count("check")) << folder;
+      // The language server shows the checker's findings as an editor's diagnostics.
+      if (folder != "editor") {
+        EXPECT_EQ(0u, edges.count("check")) << folder;
+      }
     }
   }
   EXPECT_EQ(0u, graph.at("catalogue").count("extract"));
