@@ -129,11 +129,21 @@ int ErrorCount(const json& publish) {
 TEST(LspServerTest, RecordedSessionGetsEveryReplyRight) {
   const std::string text = ReadHostFile(kWavePath);
   const std::string uri = UriFromPath(kWavePath);
-  // Line 5 (index 4) is "MTN_SET 15 -neck -20"; the edit misspells the option and the next mends it.
+  // The edit misspells the neck option of the bow and the next mends it; the lines
+  // are found by their text, so comments added to the example move nothing here.
   const std::vector<std::string> lines = SplitScriptLines(text);
-  ASSERT_EQ(lines[4], "MTN_SET 15 -neck -20");
-  const json neck = {{"start", {{"line", 4}, {"character", 11}}}, {"end", {{"line", 4}, {"character", 16}}}};
-  const json nek = {{"start", {{"line", 4}, {"character", 11}}}, {"end", {{"line", 4}, {"character", 15}}}};
+  auto lineOf = [&](const std::string& wanted) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == wanted) return int(i);
+    }
+    ADD_FAILURE() << "no line " << wanted;
+    return 0;
+  };
+  const int bow = lineOf("MTN_SET 15 -neck -20");
+  const int scale = lineOf("MTN_SCALE 150");
+  const int motion = lineOf("MOTION wave.mtn");
+  const json neck = {{"start", {{"line", bow}, {"character", 11}}}, {"end", {{"line", bow}, {"character", 16}}}};
+  const json nek = {{"start", {{"line", bow}, {"character", 11}}}, {"end", {{"line", bow}, {"character", 15}}}};
   const std::string input = Frames({
       Request(1, "initialize", {{"processId", nullptr}, {"rootUri", nullptr}, {"capabilities", json::object()}}),
       Notification("initialized", json::object()),
@@ -143,9 +153,9 @@ TEST(LspServerTest, RecordedSessionGetsEveryReplyRight) {
                                               {"contentChanges", {{{"range", neck}, {"text", "-nek"}}}}}),
       Notification("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 3}}},
                                               {"contentChanges", {{{"range", nek}, {"text", "-neck"}}}}}),
-      Request(2, "textDocument/completion", At(uri, 4, 12)),
-      Request(3, "textDocument/hover", At(uri, 5, 4)),
-      Request(4, "textDocument/definition", At(uri, 2, 9)),
+      Request(2, "textDocument/completion", At(uri, bow, 12)),
+      Request(3, "textDocument/hover", At(uri, scale, 4)),
+      Request(4, "textDocument/definition", At(uri, motion, 9)),
       Request(5, "textDocument/documentSymbol", {{"textDocument", {{"uri", uri}}}}),
       Request(6, "shutdown", nullptr),
       Notification("exit", nullptr),
@@ -174,7 +184,7 @@ TEST(LspServerTest, RecordedSessionGetsEveryReplyRight) {
   const json& broken = run.replies[2];
   EXPECT_EQ(broken["params"]["version"], 2);
   // (MTN_SET then finds no joint option either, as the build says.)
-  std::vector<json> errors = ErrorsOn(broken, 4);
+  std::vector<json> errors = ErrorsOn(broken, bow);
   ASSERT_FALSE(errors.empty()) << broken.dump(2);
   EXPECT_EQ(errors[0]["message"], "Unknown option '-nek'");
   EXPECT_EQ(errors[0]["range"], nek);
