@@ -458,7 +458,7 @@ void Extractor::CheckListedOptionFiles() {
     FileBlock block;
     ReadRequiredFile(path.c_str(), block);
     if (size_t(block.size) == file.expected.size() &&
-        std::memcmp(block.data, file.expected.data(), file.expected.size()) == 0) {
+        (file.expected.empty() || std::memcmp(block.data, file.expected.data(), file.expected.size()) == 0)) {
       report_.options.push_back(file.option);
       continue;
     }
@@ -504,7 +504,9 @@ void Extractor::CompareWithWhatABuildWrites() {
   auto sameBytes = [&](const char* fileName, const std::vector<uint8_t>& image) {
     FileBlock block;
     ReadRequiredFile(InFolder(buildDir_, fileName).c_str(), block);
-    return image.size() == size_t(block.size) && std::memcmp(image.data(), block.data, image.size()) == 0;
+    // An empty image has no data pointer to compare.
+    return image.size() == size_t(block.size) &&
+           (image.empty() || std::memcmp(image.data(), block.data, image.size()) == 0);
   };
   const std::string indexName = FormatText("ERS-%s.MWC", report_.model.c_str());
   if (!sameBytes(indexName.c_str(), index_.BuildImage())) NoteFileDifference(indexName.c_str(), "its layout");
