@@ -314,8 +314,11 @@ std::unique_ptr<File> File::CreateNew(const std::string& path) {
 
 #ifdef _WIN32
 int64_t File::Length() {
-  if (_fseeki64(handle_, 0, SEEK_END) != 0) return -1;
+  // The read position stays where it was, as on the other side.
+  const int64_t at = _ftelli64(handle_);
+  if (at < 0 || _fseeki64(handle_, 0, SEEK_END) != 0) return -1;
   int64_t length = _ftelli64(handle_);
+  if (_fseeki64(handle_, at, SEEK_SET) != 0) return -1;
   return length < 0 ? -1 : length;
 }
 
@@ -323,9 +326,11 @@ bool File::Rewind() { return _fseeki64(handle_, 0, SEEK_SET) == 0; }
 #else
 int64_t File::Length() {
   if (length_ >= 0 && handle_ == nullptr) return length_;
-  if (!MakeStream() || fseeko(handle_, 0, SEEK_END) != 0) return -1;
-  moved_ = true;
+  if (!MakeStream()) return -1;
+  const off_t at = ftello(handle_);
+  if (at < 0 || fseeko(handle_, 0, SEEK_END) != 0) return -1;
   off_t length = ftello(handle_);
+  if (fseeko(handle_, at, SEEK_SET) != 0) return -1;
   return length < 0 ? -1 : int64_t(length);
 }
 

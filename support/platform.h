@@ -30,7 +30,7 @@ class File {
   // is taken or the file cannot be made.
   static std::unique_ptr<File> CreateNew(const std::string& path);
 
-  // Length of the file in bytes, or -1.
+  // Length of the file in bytes, or -1; the read position does not move.
   int64_t Length();
   bool Rewind();
   size_t Read(void* data, size_t n);

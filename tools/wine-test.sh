@@ -34,8 +34,9 @@ shell="$shell:ExtractTest.ImportedActionWithWhatNoScriptCanSay:ScriptReference.W
 shell="$shell:Tool.RedirectedCatHoldsOnlyTheMember:ToolAction.StrictChecksEveryFileAndKeepsMessagesOffTheListing"
 shell="$shell:ToolPlot.DrawsEachKindOfFile:ToolPlot.DamagedFilesWriteNothing"
 shell="$shell:ToolPreview.DamagedFilesWriteNothing"
+shell="$shell:ToolAction.StrictFlagsTheOneTickLedSetWithFileAndLine:ToolAction.DumpLoadsAScriptForAModel"
 # - the browser checks: Chromium is a program of the host, started through its shell;
-browser="Browser.*:BrowserPreview.*"
+browser="Browser*"
 # - file names Windows refuses ('"' and '<' among them), which the escaping test needs.
 names="ToolPlot.HostileNamesComeOutEscaped:ToolPreview.HostileNamesComeOutEscaped"
 sweeps="*EveryCut*:*EveryShorter*:*Random*"

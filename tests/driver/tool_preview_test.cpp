@@ -3,6 +3,8 @@
 // what it makes of damaged files and hostile names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/support/led_builder.h"
 #include "tests/support/motion_builder.h"
 #include "tests/support/program_runs.h"
@@ -186,7 +188,8 @@ TEST(ToolPreview, ReadmeCommandsDoWhatTheySay) {
     for (size_t w = line.find(' ') + 1; w < line.size();) {
       const size_t stop = std::min(line.find(' ', w), line.size());
       std::string word = line.substr(w, stop - w);
-      if (word.rfind("examples", 0) == 0) word = std::string(VORTANEX_SOURCE_DIR) + "/" + word;
+      // With its drive, for the Windows run.
+      if (word.rfind("examples", 0) == 0) word = std::filesystem::absolute(VORTANEX_SOURCE_DIR "/" + word).string();
       words.push_back(word);
       w = stop + 1;
     }

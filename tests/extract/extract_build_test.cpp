@@ -782,7 +782,7 @@ TEST_F(ExtractTest, LargeBuildAndItsOlderFormRoundTrip) {
     WriteHostFile(dir.File("acts/") + name + ".UAC",
                   std::string("ACTION ") + name + (i % 3 == 0 ? "\r\nSOUND hello.wav\r\n" : "\r\n"));
   }
-  for (const char* folder : {"b1", "b2", "b3"}) MakeHostDir(dir.File(folder));
+  for (const char* folder : {"b1", "b2"}) MakeHostDir(dir.File(folder));
   const std::string head = "210 -REFDIR " + dir.File("ref") + " -OUTDIR ";
   Build(head + "b1 acts");
   ToolRun run = Extract("b1", "x", dir.File("ref"));
@@ -793,8 +793,9 @@ TEST_F(ExtractTest, LargeBuildAndItsOlderFormRoundTrip) {
   Build(head + "b2 x");
   ExpectSameFiles(dir.File("b1"), dir.File("b2"));
 
-  // A0002 (no element, so no chunk) loses its name, A0003 (a sound) its line.
-  fs::copy(dir.File("b1"), dir.File("b3"), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  // A0002 (no element, so no chunk) loses its name, A0003 (a sound) its line. The
+  // copy makes b3 itself: copying into an existing folder fails on some systems.
+  fs::copy(dir.File("b1"), dir.File("b3"), fs::copy_options::recursive);
   MakeOlderBuild(dir.File("b3"), 24002, 24003, false);
   run = Extract("b3", "y", dir.File("ref"));
   ASSERT_EQ(0, run.code) << run.output;
