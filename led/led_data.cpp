@@ -21,7 +21,6 @@ constexpr uint8_t kMetaStatus = 0xFF;
 constexpr uint8_t kProgramChange = 0xC0;
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
-constexpr uint8_t kMetaTempo = 0x51;
 
 const uint8_t kDefaultFileHeader[kLedFileHeaderSize] = {
     'M', 'T', 'h', 'd', 0, 0, 0, 6,  // header chunk of 6 bytes
