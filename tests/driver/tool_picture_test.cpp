@@ -15,6 +15,7 @@
 #include "tests/support/sound_builder.h"
 #include "tests/support/test_helpers.h"
 
+using testing_support::Contains;
 using testing_support::ReadHostFile;
 using testing_support::RunToolInProcess;
 using testing_support::TempDir;
@@ -24,8 +25,6 @@ using testing_support::WriteHostFile;
 namespace {
 
 const std::string kExamples = std::string(VORTANEX_SOURCE_DIR) + "/examples/actions/";
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(ToolPlot, DrawsEachKindOfFile) {
   TempDir dir;

@@ -10,6 +10,7 @@
 #include "tests/support/program_runs.h"
 #include "tests/support/test_helpers.h"
 
+using testing_support::Contains;
 using testing_support::ReadHostFile;
 using testing_support::RunToolInProcess;
 using testing_support::TempDir;
@@ -19,8 +20,6 @@ using testing_support::WriteHostFile;
 namespace {
 
 const std::string kExamples = std::string(VORTANEX_SOURCE_DIR) + "/examples/actions/";
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;

@@ -29,6 +29,8 @@ class TempDir {
 void WriteHostFile(const std::string& hostPath, const std::string& contents);
 void WriteHostFile(const std::string& hostPath, const std::vector<uint8_t>& contents);
 std::string ReadHostFile(const std::string& hostPath);
+// True when `part` stands anywhere in `text`.
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 bool HostFileExists(const std::string& hostPath);
 void MakeHostDir(const std::string& hostPath);
 
