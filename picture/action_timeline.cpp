@@ -28,33 +28,69 @@ constexpr int kMostPlaysDrawn = 64;     // more repeats than this are said, not 
 constexpr double kRepeatOpacity = 0.35;
 constexpr double kBandOpacity = 0.3;
 
-// A path in whole pixels, each step relative to the last point, the "l" said
-// once for a run of steps and no blank before a minus sign.
+// A path in whole pixels, each step relative to the last point: "h" and "v"
+// where it goes straight across or down, a command letter said once for a run of
+// steps, no blank before a minus sign, and steps that go on in the same direction
+// joined into one (the same line, fewer numbers).
 class PixelPath {
  public:
   void Move(double x, double y) {
-    x_ = std::lround(x), y_ = std::lround(y);
-    d_ += Formatted("M%ld %ld", x_, y_);
-    inRun_ = false;
+    Flush();
+    const long nx = std::lround(x), ny = std::lround(y);
+    if (d_.empty()) {
+      d_ += Formatted("M%ld %ld", nx, ny);
+    } else {
+      command_ = 0;
+      Step('m', nx - x_, ny - y_);
+    }
+    command_ = 0;  // numbers after a move would draw: the next step says its letter
+    x_ = nx, y_ = ny;
   }
   void Line(double x, double y) {
     const long nx = std::lround(x), ny = std::lround(y);
-    if (!inRun_) d_ += 'l';
-    Number(nx - x_, !inRun_);
-    Number(ny - y_, false);
-    inRun_ = true;
+    const long dx = nx - x_, dy = ny - y_;
     x_ = nx, y_ = ny;
+    if (dx == 0 && dy == 0) return;
+    // The same direction: cross product zero, pointing the same way.
+    if (pending_ && dx * dy_ == dy * dx_ && dx * dx_ + dy * dy_ > 0) {
+      dx_ += dx, dy_ += dy;
+      return;
+    }
+    Flush();
+    pending_ = true;
+    dx_ = dx, dy_ = dy;
   }
-  const std::string& Text() const { return d_; }
+  bool Empty() const { return d_.empty(); }
+  const std::string& Text() {
+    Flush();
+    return d_;
+  }
 
  private:
-  void Number(long n, bool first) {
-    if (!first && n >= 0) d_ += ' ';
-    d_ += std::to_string(n);
+  void Flush() {
+    if (!pending_) return;
+    pending_ = false;
+    if (dy_ == 0) Step('h', dx_);
+    else if (dx_ == 0) Step('v', dy_);
+    else Step('l', dx_, dy_);
+  }
+  void Step(char command, long a) {
+    if (command != command_) d_ += command;
+    else if (a >= 0) d_ += ' ';
+    d_ += std::to_string(a);
+    command_ = command;
+  }
+  void Step(char command, long a, long b) {
+    Step(command, a);
+    if (b >= 0) d_ += ' ';
+    d_ += std::to_string(b);
+    command_ = command;
   }
   std::string d_;
   long x_ = 0, y_ = 0;
-  bool inRun_ = false;
+  bool pending_ = false;
+  long dx_ = 0, dy_ = 0;  // the step not yet written
+  char command_ = 0;      // of the last step written
 };
 
 int PanelHeight(const TimelinePart& part) {
@@ -100,12 +136,10 @@ void DrawMotionPlay(SvgWriter& svg, const Timeline& timeline, const TimelinePart
     }
   }
   auto columnX = [&](const Column& col) { return (xs[col.first] + xs[col.last]) / 2; };
+  // The bands first, every line over them: no band hides another joint's line.
+  std::string bands, lines;
   for (const CurveGroup& group : CoincidentCurves(plot)) {
     const MotionCurve& curve = plot.curves[group.members.front()];
-    const auto [lowest, highest] = std::minmax_element(curve.degrees.begin(), curve.degrees.end());
-    // The legend names a single joint by its colour; the hover gives its range.
-    const std::string hover = (group.members.size() > 1 ? group.names + ", " : std::string()) +
-                              Formatted("%d\xB0 to %d\xB0", *lowest, *highest);
     PixelPath line, band;
     bool wide = false;
     std::vector<std::pair<double, double>> lows;
@@ -115,17 +149,33 @@ void DrawMotionPlay(SvgWriter& svg, const Timeline& timeline, const TimelinePart
       double sum = 0;
       for (auto it = first; it != last; ++it) sum += *it;
       const double x = columnX(col), mean = sum / double(last - first);
-      if (line.Text().empty()) line.Move(x, area.Y(mean)); else line.Line(x, area.Y(mean));
-      if (band.Text().empty()) band.Move(x, area.Y(*high)); else band.Line(x, area.Y(*high));
+      if (line.Empty()) line.Move(x, area.Y(mean)); else line.Line(x, area.Y(mean));
+      if (band.Empty()) band.Move(x, area.Y(*high)); else band.Line(x, area.Y(*high));
       lows.push_back({x, area.Y(*low)});
       wide = wide || *high - *low >= 1;
     }
     if (dense && wide) {
       for (auto it = lows.rbegin(); it != lows.rend(); ++it) band.Line(it->first, it->second);
-      svg.Area(band.Text(), curve.colour, kBandOpacity);
+      bands += "<path d=\"" + band.Text() + "Z\" fill=\"" + curve.colour + "\"/>";
     }
-    svg.Stroke(line.Text(), curve.colour, hover);
+    lines += "<path d=\"" + line.Text() + "\" stroke=\"" + curve.colour + "\"/>";
   }
+  if (!bands.empty()) svg.Raw(Formatted("<g fill-opacity=\"%g\">", kBandOpacity) + bands + "</g>");
+  svg.StrokeGroup(2);
+  svg.Raw(lines);
+  svg.EndGroup();
+}
+
+// What a motion's curves span, for the part's hover: a joint's range, or a group's.
+std::string CurveRanges(const MotionPlot& plot) {
+  std::string text;
+  for (const CurveGroup& group : CoincidentCurves(plot)) {
+    const MotionCurve& curve = plot.curves[group.members.front()];
+    const auto [lowest, highest] = std::minmax_element(curve.degrees.begin(), curve.degrees.end());
+    text += "\n" + (group.members.size() > 1 ? group.label + " (" + group.names + ")" : group.label) +
+            Formatted(": %d\xB0 to %d\xB0", *lowest, *highest);
+  }
+  return text;
 }
 
 void DrawSoundPlay(SvgWriter& svg, const SoundPicture& sound, double left, double width, const PlotArea& area) {
@@ -134,11 +184,26 @@ void DrawSoundPlay(SvgWriter& svg, const SoundPicture& sound, double left, doubl
     const auto& columns = sound.envelope.front();
     const double step = width / double(columns.size());
     PixelPath d;
+    // Columns that fall on one pixel are one stroke from the highest to the lowest
+    // of them: each reaches across the 0 line, so together they cover the same.
+    long x = 0;
+    double high = 0, low = 0;
+    auto stroke = [&] {
+      d.Move(double(x), high);
+      d.Line(double(x), low);
+    };
     for (size_t c = 0; c < columns.size(); ++c) {
-      const double x = left + (double(c) + 0.5) * step;
-      d.Move(x, std::min(area.Y(columns[c].second), area.Y(0) - 1));
-      d.Line(x, std::max(area.Y(columns[c].first), area.Y(0) + 1));
+      const long at = std::lround(left + (double(c) + 0.5) * step);
+      const double top = std::min(area.Y(columns[c].second), area.Y(0) - 1);
+      const double bottom = std::max(area.Y(columns[c].first), area.Y(0) + 1);
+      if (c > 0 && at == x) {
+        high = std::min(high, top), low = std::max(low, bottom);
+        continue;
+      }
+      if (c > 0) stroke();
+      x = at, high = top, low = bottom;
     }
+    stroke();
     svg.Path(d.Text(), "#1f5fa0", std::max(1.0, step), "");
     return;
   }
@@ -188,7 +253,7 @@ double TimelineFrameX(const Timeline& timeline, const TimelinePart& part, int32_
 
 PlotArea TimelineMotionArea(const Timeline& timeline, const TimelinePart& part, double top) {
   PlotArea area = TimelineArea(timeline);
-  const PlotArea angles = MotionPlotArea(*part.motion, kReportScale);
+  const PlotArea angles = MotionPlotArea(*part.motion, kPlotScale);  // its angles, whatever the scale
   area.top = top;
   area.height = PanelHeight(part);
   area.yLow = angles.yLow;
@@ -196,11 +261,21 @@ PlotArea TimelineMotionArea(const Timeline& timeline, const TimelinePart& part, 
   return area;
 }
 
-std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title) {
+std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title, SharedDrawings* shared) {
   const PlotArea axis = TimelineArea(timeline);
   const int totalWidth = kLeft + kWidth + 10 + kLegendWidth;
   const int totalHeight = int(axis.top + axis.height) + kBottom;
-  SvgWriter svg(totalWidth, totalHeight, title);
+  SvgWriter svg(totalWidth, totalHeight, title, true);
+  // A drawing that only depends on `key`, drawn at `top`: the first one under an
+  // id, every later one a reference moved to its own top.
+  auto once = [&](const std::string& key, double top, auto draw) {
+    if (shared == nullptr) return draw();
+    auto [it, added] = shared->drawn.insert({key, {Formatted("k%zu", shared->drawn.size()), top}});
+    if (!added) return svg.Use(it->second.first, 0, top - it->second.second, 1);
+    svg.BeginId(it->second.first);
+    draw();
+    svg.EndGroup();
+  };
   svg.Text(kLeft, 16, title, 12);
 
   const double bottom = axis.top + axis.height;
@@ -220,9 +295,13 @@ std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title
     if (part.kind == TimelinePart::Kind::kMotion) heading = "motion" + PlaysText(part);
     if (part.kind == TimelinePart::Kind::kSound) heading = "sound" + PlaysText(part);
     if (part.kind == TimelinePart::Kind::kLed && part.plays > 1) heading = "LED" + PlaysText(part);
-    const std::string hover = Formatted("%s: start %d (%s), %s a play, played %d time%s", part.label.c_str(),
-                                        part.start, Milliseconds(part.startMs).c_str(),
-                                        Milliseconds(part.playMs).c_str(), part.plays, part.plays == 1 ? "" : "s");
+    std::string hover = Formatted("%s: start %d (%s), %s a play, played %d time%s", part.label.c_str(), part.start,
+                                  Milliseconds(part.startMs).c_str(), Milliseconds(part.playMs).c_str(), part.plays,
+                                  part.plays == 1 ? "" : "s");
+    // Per joint or LED row what it does, said once for the part rather than on
+    // each of its many elements.
+    if (part.kind == TimelinePart::Kind::kMotion) hover += CurveRanges(*part.motion);
+    if (part.kind == TimelinePart::Kind::kLed) hover += LedRowsSummary(*part.led);
     svg.BeginGroup(hover);
     if (!heading.empty()) svg.Text(4, top + 10, heading, 10, "start", "#444");
     if (part.startMs > 0) svg.Line(std::round(left), top, std::round(left), top + height, "#888888", 1);
@@ -251,19 +330,21 @@ std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title
           svg.Text(left + 4, top + height / 2, "no keyframes", 10, "start", "#a33");
           break;
         }
-        first([&] {
-          svg.StrokeGroup(2);
-          DrawMotionPlay(svg, timeline, part, area);
+        first([&] { DrawMotionPlay(svg, timeline, part, area); });
+        // The legend: motions of one joint list, the usual case, share it.
+        const std::vector<CurveGroup> groups = CoincidentCurves(*part.motion);
+        std::string key = "joints";
+        for (const CurveGroup& group : groups)
+          key += "\n" + part.motion->curves[group.members.front()].colour + " " + group.label;
+        once(key, top, [&] {
+          svg.FontGroup(9);
+          for (size_t g = 0; g < groups.size(); ++g) {
+            const double y = top + 4 + double(g) * kLegendRow;
+            svg.Rect(kLeft + kWidth + 10, y, 8, 8, part.motion->curves[groups[g].members.front()].colour);
+            svg.Text(kLeft + kWidth + 22, y + 8, groups[g].label);
+          }
           svg.EndGroup();
         });
-        const std::vector<CurveGroup> groups = CoincidentCurves(*part.motion);
-        svg.FontGroup(9);
-        for (size_t g = 0; g < groups.size(); ++g) {
-          const double y = top + 4 + double(g) * kLegendRow;
-          svg.Rect(kLeft + kWidth + 10, y, 8, 8, part.motion->curves[groups[g].members.front()].colour);
-          svg.Text(kLeft + kWidth + 22, y + 8, groups[g].label);
-        }
-        svg.EndGroup();
         break;
       }
       case TimelinePart::Kind::kLed: {
@@ -273,10 +354,16 @@ std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title
         area.xHigh = std::max(part.led->endTick, 1);
         area.yLow = 0;
         area.yHigh = std::max<double>(1, double(part.led->rows.size()));
-        for (size_t r = 0; r < part.led->rows.size(); ++r)
-          svg.Text(kLeft - 4, area.Y(double(r) + 0.5) + 3, part.led->rows[r].name, 9, "end");
+        std::string key = "LEDs";
+        for (const LedRow& row : part.led->rows) key += "\n" + row.name;
+        once(key, top, [&] {
+          svg.FontGroup(9);
+          for (size_t r = 0; r < part.led->rows.size(); ++r)
+            svg.Text(kLeft - 4, area.Y(double(r) + 0.5) + 3, part.led->rows[r].name, 11, "end");
+          svg.EndGroup();
+        });
         if (part.led->rows.empty()) svg.Text(left + 4, top + 9, "no LED events", 10, "start", "#a33");
-        else first([&] { DrawLedRows(svg, *part.led, area, kReportColumnPixels, 0); });
+        else first([&] { DrawLedRows(svg, *part.led, area, kReportColumnPixels); });
         break;
       }
       case TimelinePart::Kind::kSound: {

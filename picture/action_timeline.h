@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "picture/led_plot.h"
@@ -42,4 +44,11 @@ double TimelineFrameX(const Timeline& timeline, const TimelinePart& part, int32_
 // Where a motion part's panel puts angles (its top from TimelinePanelTops).
 PlotArea TimelineMotionArea(const Timeline& timeline, const TimelinePart& part, double top);
 
-std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title);
+// Drawings a page shows again by reference wherever they repeat: the legend of a
+// joint list and the names of a pattern's LED rows.
+struct SharedDrawings {
+  std::map<std::string, std::pair<std::string, double>> drawn;  // what -> id, top where drawn
+};
+
+// With `shared`, drawings met before in the page are references to them.
+std::string RenderTimelineSvg(const Timeline& timeline, const std::string& title, SharedDrawings* shared = nullptr);

@@ -311,7 +311,7 @@ namespace {
 // The action's timeline; parts drawn for an earlier action with the same place
 // and scale are shown again by reference.
 std::string ActionTimeline(const ReportAction& action, const BuildReport& report, std::map<std::string, int>& ids,
-                           std::string& notes) {
+                           SharedDrawings& shared, std::string& notes) {
   Timeline timeline = BuildActionTimeline(report, action, &notes);
   if (timeline.parts.empty()) return "";
   const std::vector<double> tops = TimelinePanelTops(timeline);
@@ -323,7 +323,7 @@ std::string ActionTimeline(const ReportAction& action, const BuildReport& report
     part.id = Formatted("p%d", it->second);
     part.drawn = !added;
   }
-  return RenderTimelineSvg(timeline, action.name);
+  return RenderTimelineSvg(timeline, action.name, &shared);
 }
 
 // The summary table in one order; every row links to the action's section.
@@ -397,6 +397,7 @@ void RenderReport(const BuildReport& report, const std::function<void(const std:
   write(html);
 
   std::map<std::string, int> ids;
+  SharedDrawings shared;
   for (size_t index = 0; index < report.actions.size(); ++index) {
     const ReportAction& action = report.actions[index];
     std::vector<std::string> sameNumber;
@@ -419,7 +420,7 @@ void RenderReport(const BuildReport& report, const std::function<void(const std:
       html += "</ul>\n";
     }
     std::string notes;
-    const std::string svg = ActionTimeline(action, report, ids, notes);
+    const std::string svg = ActionTimeline(action, report, ids, shared, notes);
     html += notes;
     if (!report.previews.empty())
       html += "<p><a href=\"" + EscapeMarkup(report.previews + "/" + PreviewPageName(index)) + "\">preview</a></p>\n";

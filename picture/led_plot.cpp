@@ -84,19 +84,18 @@ std::vector<LedColumn> RowColumns(const LedRow& row, int columnCount, double tic
   return columns;
 }
 
-// A sketch shades in this many steps, so all rows make a few paths, one per shade.
-constexpr int32_t kSketchShadeStep = 32;
+// The report shades in this many steps, so all rows make a few paths, one per shade.
+constexpr int32_t kReportShadeStep = 32;
 
-int32_t SketchValue(int32_t mean) {
-  return std::clamp((mean + kSketchShadeStep / 2) / kSketchShadeStep * kSketchShadeStep, kSketchShadeStep, 255);
+int32_t ReportShade(int32_t mean) {
+  return std::clamp((mean + kReportShadeStep / 2) / kReportShadeStep * kReportShadeStep, kReportShadeStep, 255);
 }
 
 }  // namespace
 
-void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& area, int columnPixels, double labelX) {
+void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& area, int columnPixels) {
   const int columnCount = std::max(1, int(area.width) / columnPixels);
   const double rowHeight = area.height / std::max<double>(1, area.yHigh - area.yLow);
-  const int fontSize = rowHeight < 16 ? 9 : 11;
   const double ticksPerColumn = (area.xHigh - area.xLow) / columnCount;
   std::map<int32_t, std::string> shades;  // value -> path
   for (size_t r = 0; r < timeline.rows.size(); ++r) {
@@ -106,9 +105,9 @@ void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& ar
     for (int c = 0; c < columnCount;) {
       int end = c + 1;
       if (columns[size_t(c)].high > 0) {
-        const int32_t value = SketchValue(columns[size_t(c)].Mean(ticksPerColumn));
+        const int32_t value = ReportShade(columns[size_t(c)].Mean(ticksPerColumn));
         while (end < columnCount && columns[size_t(end)].high > 0 &&
-               SketchValue(columns[size_t(end)].Mean(ticksPerColumn)) == value)
+               ReportShade(columns[size_t(end)].Mean(ticksPerColumn)) == value)
           ++end;
         shades[value] += Formatted("M%ld %ldh%ld", std::lround(area.left + c * area.width / columnCount), middle,
                                    std::lround((end - c) * area.width / columnCount));
@@ -117,9 +116,11 @@ void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& ar
     }
   }
   for (const auto& [value, d] : shades) svg.Path(d, LedShade(value), std::max(1.0, rowHeight - 4));
-  for (size_t r = 0; r < timeline.rows.size(); ++r) {
-    const LedRow& row = timeline.rows[r];
-    const double top = area.Y(double(r) + 1) + 2;
+}
+
+std::string LedRowsSummary(const LedTimeline& timeline) {
+  std::string text;
+  for (const LedRow& row : timeline.rows) {
     int32_t low = 255, high = 0;
     int64_t lit = 0;
     for (const LedSpan& span : row.spans) {
@@ -127,15 +128,13 @@ void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& ar
       high = std::max(high, span.value);
       lit += span.to - span.from;
     }
-    std::string hover = Formatted("%s (identifier %d): ", row.name.c_str(), row.identifier);
-    hover += row.spans.empty() ? std::string("dark")
-                               : Formatted("%d to %d, lit for %lld of %d ticks", low, high, (long long)lit,
-                                           timeline.endTick);
-    if (labelX > 0) svg.Text(labelX, top + rowHeight / 2 + 1, row.name, fontSize, "end");
-    svg.Rect(area.left, top, area.width, std::max(1.0, rowHeight - 4), "transparent", hover);
+    text += Formatted("\n%s (identifier %d): ", row.name.c_str(), row.identifier);
+    text += row.spans.empty() ? std::string("dark")
+                              : Formatted("%d to %d, lit for %lld of %d ticks", low, high, (long long)lit,
+                                          timeline.endTick);
   }
+  return text;
 }
-
 
 int32_t LedPatternModel(const LedData& led) {
   for (int32_t i = 0; i < led.headerEventCount; ++i) {
@@ -237,10 +236,7 @@ std::string RenderLedSvg(const LedTimeline& timeline, const PictureScale& scale)
   const double tickMs = timeline.tickMilliseconds;
   const int columnCount = width / columnPixels;
   const double ticksPerColumn = (area.xHigh - area.xLow) / columnCount;
-  if (scale.sketch) {
-    DrawLedRows(svg, timeline, area, columnPixels, area.left - 8);
-  }
-  for (size_t r = 0; r < timeline.rows.size() && !scale.sketch; ++r) {
+  for (size_t r = 0; r < timeline.rows.size(); ++r) {
     const LedRow& row = timeline.rows[r];
     const double top = area.Y(double(r) + 1) + 2;
     const double height = kRowHeight - 4;

@@ -41,10 +41,12 @@ int32_t LedPatternModel(const LedData& led);
 PlotArea LedPlotArea(const LedTimeline& timeline, int width);
 
 // The report's rows of a pattern: one path per shade over all rows (means of
-// columns `columnPixels` wide), the rows' names ending at `labelX`, each row's
-// values on hover. `area` maps the pattern's ticks across and rows (r from Y(r + 1)
-// to Y(r)) upwards.
-void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& area, int columnPixels, double labelX);
+// columns `columnPixels` wide, in steps of 32). `area` maps the pattern's ticks
+// across and rows (r from Y(r + 1) to Y(r)) upwards.
+void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& area, int columnPixels);
+// A line per row, each beginning with a line break: its name, identifier and the
+// values it takes, or "dark".
+std::string LedRowsSummary(const LedTimeline& timeline);
 
 // A row busier than its columns of the scale's width is drawn per column.
 std::string RenderLedSvg(const LedTimeline& timeline, const PictureScale& scale);

@@ -53,15 +53,8 @@ std::string FrameText(int32_t frame) {
   return Formatted("frame %d (%s)", frame, Milliseconds(FramesMs(frame)).c_str());
 }
 
-constexpr int kSketchHeight = 160;
-constexpr int kSketchLegendRow = 12;
-constexpr int kSketchLegendWidth = 150;
-
-int LegendRow(const PictureScale& scale) { return scale.sketch ? kSketchLegendRow : kLegendRow; }
-
-int PlotHeight(const MotionPlot& plot, const PictureScale& scale) {
-  return std::max(scale.sketch ? kSketchHeight : kPlotHeight,
-                  int(CoincidentCurves(plot).size()) * LegendRow(scale) + 8);
+int PlotHeight(const MotionPlot& plot) {
+  return std::max(kPlotHeight, int(CoincidentCurves(plot).size()) * kLegendRow + 8);
 }
 
 // Frame ticks fall on whole frames: a one-keyframe motion gets 0 and 1, not five zeros.
@@ -148,7 +141,7 @@ PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale) {
   area.left = kLeft;
   area.top = kTop;
   area.width = scale.width;
-  area.height = PlotHeight(plot, scale);
+  area.height = PlotHeight(plot);
   area.xLow = 0;
   area.xHigh = std::max(plot.frames.empty() ? 0 : plot.frames.back(), 1);
   // At least five degrees of room above and below, on whole tens.
@@ -160,9 +153,7 @@ PlotArea MotionPlotArea(const MotionPlot& plot, const PictureScale& scale) {
 std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
   const PlotArea area = MotionPlotArea(plot, scale);
   const int width = scale.width, columnPixels = scale.columnPixels;
-  const int totalWidth = kLeft + width + 20 + (scale.sketch ? kSketchLegendWidth : kLegendWidth);
-  // A sketch has whole pixels.
-  auto number = [&](double value) { return scale.sketch ? std::to_string(std::lround(value)) : SvgNumber(value); };
+  const int totalWidth = kLeft + width + 20 + kLegendWidth;
   const int totalHeight = kTop + int(area.height) + kBottom;
   const std::string title = (plot.model.empty() ? std::string("Motion ") : "ERS-" + plot.model + " motion ") +
                             plot.motionName;
@@ -172,7 +163,7 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
   std::vector<double> xTicks = FrameTicks(area.xLow, area.xHigh, std::max(2, width / 110));
   std::vector<std::string> xLabels;
   for (double t : xTicks) xLabels.push_back(Formatted("%d", int(t)));
-  std::vector<double> yTicks = AxisTicks(area.yLow, area.yHigh, scale.sketch ? 4 : 8);
+  std::vector<double> yTicks = AxisTicks(area.yLow, area.yHigh, 8);
   std::vector<std::string> yLabels;
   for (double t : yTicks) yLabels.push_back(Formatted("%d\xB0", int(t)));
   svg.Axes(area, xTicks, xLabels, yTicks, yLabels);
@@ -197,9 +188,8 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
     }
   }
 
-  // Hover strips first, so the curves drawn over them keep their own titles. A
-  // sketch's curves carry their joint's range instead.
-  for (size_t c = 0; c < columns.size() && !scale.sketch; ++c) {
+  // Hover strips first, so the curves drawn over them keep their own titles.
+  for (size_t c = 0; c < columns.size(); ++c) {
     const Column& col = columns[c];
     const double x = area.X(plot.frames[col.first]);
     const double next = c + 1 < columns.size() ? area.X(plot.frames[columns[c + 1].first]) : x + 8;
@@ -223,13 +213,9 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
     svg.Rect(x - half, area.top, 2 * half, area.height, "transparent", hover);
   }
 
-  // Keyframe marks along the time axis; a dense sketch says how many instead.
+  // Keyframe marks along the time axis.
   std::string marks;
-  if (scale.sketch && dense) svg.Text(area.left, bottom + 48, Formatted("%zu keyframes", count), 11, "start", "#444");
-  for (size_t c = 0; c < columns.size() && !(scale.sketch && dense); ++c) {
-    const Column& col = columns[c];
-    marks += "M" + number(area.X(plot.frames[col.first])) + " " + number(bottom) + "v-6";
-  }
+  for (const Column& col : columns) marks += "M" + SvgNumber(area.X(plot.frames[col.first])) + " " + SvgNumber(bottom) + "v-6";
   if (!marks.empty()) svg.Path(marks, "#444444", 1, Formatted("%zu keyframes", count));
 
   const std::vector<CurveGroup> groups = CoincidentCurves(plot);
@@ -241,34 +227,28 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
     const double low = std::min(area.Y(curve.minimum), area.top + area.height);
     if (low > top) svg.Band(area.left, top, area.width, low - top, curve.colour, kLimitOpacity);
   }
-  if (scale.sketch) svg.StrokeGroup(1.5);
   for (const CurveGroup& group : groups) {
     const MotionCurve& curve = plot.curves[group.members.front()];
     std::string d;
     for (const Column& col : columns) {
-      const std::string x = number(area.X(plot.frames[col.first]));
+      const std::string x = SvgNumber(area.X(plot.frames[col.first]));
       const char* move = d.empty() ? "M" : "L";
       if (col.first == col.last) {
-        d += move + x + " " + number(area.Y(curve.degrees[col.first]));
+        d += move + x + " " + SvgNumber(area.Y(curve.degrees[col.first]));
         continue;
       }
       const auto [low, high] = std::minmax_element(curve.degrees.begin() + long(col.first),
                                                    curve.degrees.begin() + long(col.last) + 1);
       // Enter the column at the end nearer the way the curve comes from.
       const bool rising = curve.degrees[col.first] <= curve.degrees[col.last];
-      d += move + x + " " + number(area.Y(rising ? *low : *high));
-      d += "V" + number(area.Y(rising ? *high : *low));
+      d += move + x + " " + SvgNumber(area.Y(rising ? *low : *high));
+      d += "V" + SvgNumber(area.Y(rising ? *high : *low));
     }
     if (d.empty()) continue;
     std::string hover = group.members.size() > 1 ? group.label + ": " + group.names
                                                   : curve.label + " (" + curve.jointName + ")";
     if (curve.limited) hover += Formatted(", range %d\xB0 to %d\xB0", curve.minimum, curve.maximum);
-    if (scale.sketch) {
-      const auto [low, high] = std::minmax_element(curve.degrees.begin(), curve.degrees.end());
-      svg.Stroke(d, curve.colour, hover + Formatted(": %d\xB0 to %d\xB0", *low, *high));
-    } else {
-      svg.Path(d, curve.colour, 2, hover);
-    }
+    svg.Path(d, curve.colour, 2, hover);
     if (!dense) {
       svg.BeginGroup();
       for (size_t k = 0; k < count; ++k) {
@@ -278,18 +258,11 @@ std::string RenderMotionSvg(const MotionPlot& plot, const PictureScale& scale) {
     }
   }
 
-  if (scale.sketch) svg.EndGroup();
-
   // Legend: a swatch of each curve's colour, then its name.
   const double legendX = kLeft + width + 20;
   for (size_t i = 0; i < groups.size(); ++i) {
     const MotionCurve& curve = plot.curves[groups[i].members.front()];
-    const double y = area.top + 10 + double(i) * LegendRow(scale);
-    if (scale.sketch) {
-      svg.Rect(legendX, y - 4, 8, 8, curve.colour);
-      svg.Text(legendX + 12, y + 4, groups[i].label, 10);
-      continue;
-    }
+    const double y = area.top + 10 + double(i) * kLegendRow;
     std::string hover;
     for (size_t member : groups[i].members) {
       const MotionCurve& joint = plot.curves[member];

@@ -18,16 +18,12 @@ constexpr int kPlotMarginTop = 36;
 constexpr int kPlotMarginBottom = 58;
 constexpr int kPlotMarginRight = 30;
 
-// How a picture is drawn: the plot command's full detail, or the report's sketch,
-// small enough for a page of thousands of actions: integral coordinates, hover
-// texts per joint or LED row rather than per column, LED shades in a few steps.
+// How the plot command draws a picture.
 struct PictureScale {
   int width;         // of the data area, in pixels
   int columnPixels;  // a dense input is drawn in columns this wide
-  bool sketch;
 };
-constexpr PictureScale kPlotScale{kPlotWidth, kPlotColumnPixels, false};
-constexpr PictureScale kReportScale{kReportPlotWidth, kReportColumnPixels, true};
+constexpr PictureScale kPlotScale{kPlotWidth, kPlotColumnPixels};
 
 // The colour of a curve: by joint id, so a joint looks the same in every motion;
 // joints in no table (id -1) take colours by their place in the joint list.

@@ -85,10 +85,11 @@ double PlotArea::Y(double value) const {
   return top + height - (yHigh > yLow ? (value - yLow) / (yHigh - yLow) : 0.5) * height;
 }
 
-SvgWriter::SvgWriter(int width, int height, std::string_view title) {
+SvgWriter::SvgWriter(int width, int height, std::string_view title, bool compact) : compact_(compact) {
   out_ = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
          std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-         "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\" fill=\"#222\">\n";
+         "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\" fill=\"#222\">";
+  NewLine();
   Hover(title);
   Rect(0, 0, width, height, "#ffffff");
 }
@@ -99,12 +100,18 @@ void SvgWriter::Hover(std::string_view hover) {
 
 void SvgWriter::EndElement(std::string_view tag, std::string_view hover) {
   if (hover.empty()) {
-    out_ += "/>\n";
+    out_ += "/>";
+    NewLine();
     return;
   }
   out_ += ">";
   Hover(hover);
-  out_ += "</" + std::string(tag) + ">\n";
+  out_ += "</" + std::string(tag) + ">";
+  NewLine();
+}
+
+void SvgWriter::NewLine() {
+  if (!compact_) out_ += '\n';
 }
 
 void SvgWriter::Rect(double x, double y, double w, double h, std::string_view fill, std::string_view hover) {
@@ -115,7 +122,8 @@ void SvgWriter::Rect(double x, double y, double w, double h, std::string_view fi
 
 void SvgWriter::Band(double x, double y, double w, double h, std::string_view fill, double opacity) {
   out_ += "<rect x=\"" + SvgNumber(x) + "\" y=\"" + SvgNumber(y) + "\" width=\"" + SvgNumber(w) + "\" height=\"" +
-          SvgNumber(h) + "\" fill=\"" + std::string(fill) + "\" fill-opacity=\"" + Formatted("%g", opacity) + "\"/>\n";
+          SvgNumber(h) + "\" fill=\"" + std::string(fill) + "\" fill-opacity=\"" + Formatted("%g", opacity) + "\"/>";
+  NewLine();
 }
 
 void SvgWriter::Area(const std::string& d, std::string_view fill, double opacity, std::string_view hover) {
@@ -127,7 +135,8 @@ void SvgWriter::Area(const std::string& d, std::string_view fill, double opacity
 void SvgWriter::Line(double x1, double y1, double x2, double y2, std::string_view stroke, double width) {
   out_ += "<line x1=\"" + SvgNumber(x1) + "\" y1=\"" + SvgNumber(y1) + "\" x2=\"" + SvgNumber(x2) +
           "\" y2=\"" + SvgNumber(y2) + "\" stroke=\"" + std::string(stroke) + "\" stroke-width=\"" +
-          SvgNumber(width) + "\"/>\n";
+          SvgNumber(width) + "\"/>";
+  NewLine();
 }
 
 void SvgWriter::Path(const std::string& d, std::string_view stroke, double width, std::string_view hover) {
@@ -137,7 +146,8 @@ void SvgWriter::Path(const std::string& d, std::string_view stroke, double width
 }
 
 void SvgWriter::StrokeGroup(double width) {
-  out_ += "<g fill=\"none\" stroke-width=\"" + SvgNumber(width) + "\" stroke-linejoin=\"round\">\n";
+  out_ += "<g fill=\"none\" stroke-width=\"" + SvgNumber(width) + "\" stroke-linejoin=\"round\">";
+  NewLine();
 }
 
 void SvgWriter::Stroke(const std::string& d, std::string_view stroke, std::string_view hover) {
@@ -147,7 +157,8 @@ void SvgWriter::Stroke(const std::string& d, std::string_view stroke, std::strin
 
 void SvgWriter::Circle(double x, double y, double r, std::string_view fill) {
   out_ += "<circle cx=\"" + SvgNumber(x) + "\" cy=\"" + SvgNumber(y) + "\" r=\"" + SvgNumber(r) +
-          "\" fill=\"" + std::string(fill) + "\"/>\n";
+          "\" fill=\"" + std::string(fill) + "\"/>";
+  NewLine();
 }
 
 void SvgWriter::Text(double x, double y, std::string_view text, int size, std::string_view anchor,
@@ -157,7 +168,8 @@ void SvgWriter::Text(double x, double y, std::string_view text, int size, std::s
   if (size != 11) out_ += " font-size=\"" + std::to_string(size) + "\"";
   if (anchor != "start") out_ += " text-anchor=\"" + std::string(anchor) + "\"";
   if (fill != "#222") out_ += " fill=\"" + std::string(fill) + "\"";
-  out_ += ">" + EscapeMarkup(text) + "</text>\n";
+  out_ += ">" + EscapeMarkup(text) + "</text>";
+  NewLine();
 }
 
 void SvgWriter::Heading(double left, double right, std::string_view title, std::string_view source) {
@@ -173,27 +185,38 @@ void SvgWriter::Heading(double left, double right, std::string_view title, std::
   out_ += "<text x=\"" + SvgNumber(left) + "\" y=\"" + SvgNumber(kBaseline) + "\" font-size=\"" +
           std::to_string(size) + "\">";
   Hover(source);
-  out_ += EscapeMarkup(title) + "</text>\n";
+  out_ += EscapeMarkup(title) + "</text>";
+  NewLine();
 }
 
 void SvgWriter::BeginGroup(std::string_view hover) {
   out_ += "<g>";
   Hover(hover);
-  out_ += "\n";
+  NewLine();
 }
 
-void SvgWriter::EndGroup() { out_ += "</g>\n"; }
+void SvgWriter::EndGroup() {
+  out_ += "</g>";
+  NewLine();
+}
 
-void SvgWriter::FontGroup(int size) { out_ += "<g font-size=\"" + std::to_string(size) + "\">\n"; }
+void SvgWriter::FontGroup(int size) {
+  out_ += "<g font-size=\"" + std::to_string(size) + "\">";
+  NewLine();
+}
 
-void SvgWriter::BeginId(std::string_view id) { out_ += "<g id=\"" + std::string(id) + "\">\n"; }
+void SvgWriter::BeginId(std::string_view id) {
+  out_ += "<g id=\"" + std::string(id) + "\">";
+  NewLine();
+}
 
 void SvgWriter::Use(std::string_view id, double x, double y, double opacity) {
   out_ += "<use href=\"#" + std::string(id) + "\"";
   if (x != 0) out_ += " x=\"" + SvgNumber(x) + "\"";
   if (y != 0) out_ += " y=\"" + SvgNumber(y) + "\"";
   if (opacity < 1) out_ += " opacity=\"" + Formatted("%g", opacity) + "\"";
-  out_ += "/>\n";
+  out_ += "/>";
+  NewLine();
 }
 
 void SvgWriter::Axes(const PlotArea& area, const std::vector<double>& xTicks,
@@ -211,7 +234,13 @@ void SvgWriter::Axes(const PlotArea& area, const std::vector<double>& xTicks,
     Text(area.left - 6, area.Y(yTicks[i]) + 4, yLabels[i], 11, "end");
   out_ += "<rect x=\"" + SvgNumber(area.left) + "\" y=\"" + SvgNumber(area.top) + "\" width=\"" +
           SvgNumber(area.width) + "\" height=\"" + SvgNumber(area.height) +
-          "\" fill=\"none\" stroke=\"#888888\"/>\n";
+          "\" fill=\"none\" stroke=\"#888888\"/>";
+  NewLine();
+}
+
+void SvgWriter::Raw(std::string_view markup) {
+  out_ += markup;
+  NewLine();
 }
 
 std::string SvgWriter::Finish() {

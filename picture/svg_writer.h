@@ -36,7 +36,9 @@ struct PlotArea {
 class SvgWriter {
  public:
   // Opens the picture with a white background and its title (shown on hover).
-  SvgWriter(int width, int height, std::string_view title);
+  // A compact picture puts no line breaks between its elements: in a page each
+  // would be one more node for the browser to build.
+  SvgWriter(int width, int height, std::string_view title, bool compact = false);
   void Rect(double x, double y, double w, double h, std::string_view fill, std::string_view hover = {});
   // A filled rectangle seen through: bands under the data.
   void Band(double x, double y, double w, double h, std::string_view fill, double opacity);
@@ -51,7 +53,8 @@ class SvgWriter {
   void StrokeGroup(double width);
   void Stroke(const std::string& d, std::string_view stroke, std::string_view hover = {});
   void Circle(double x, double y, double r, std::string_view fill);
-  void Text(double x, double y, std::string_view text, int size = 12, std::string_view anchor = "start",
+  // The picture's own size (11), anchor and colour are not written out.
+  void Text(double x, double y, std::string_view text, int size = 11, std::string_view anchor = "start",
             std::string_view fill = "#222");
   // The picture's title at `left` and the file or record it shows ending at
   // `right`; where the two would overlap, the source shows on hover of the title.
@@ -68,6 +71,8 @@ class SvgWriter {
   // The frame of an area, its grid lines and the labels of both axes.
   void Axes(const PlotArea& area, const std::vector<double>& xTicks, const std::vector<std::string>& xLabels,
             const std::vector<double>& yTicks, const std::vector<std::string>& yLabels);
+  // Elements the caller wrote, from numbers and the palette's colours only.
+  void Raw(std::string_view markup);
   // The closed <svg> element (no XML declaration, so it can stand inside HTML).
   std::string Finish();
 
@@ -75,7 +80,9 @@ class SvgWriter {
   void Hover(std::string_view hover);
   // Closes an element whose attributes are written: empty, or holding its hover text.
   void EndElement(std::string_view tag, std::string_view hover);
+  void NewLine();
   std::string out_;
+  bool compact_ = false;
 };
 
 // A file of its own: the XML declaration, then the picture.

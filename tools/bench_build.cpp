@@ -1,10 +1,14 @@
 // The build benchmark: N generated user actions (motion, LED pattern and sound each)
-// and a reference package, built by the compiler, timed against the I/O floor.
+// and a reference package, built by the compiler, timed against the I/O floor. Then
+// the build's report page, and the report of the same actions with motions of all
+// 20 joints: their size, time and memory, and how long headless Chromium takes to
+// load each.
 // Usage: vortanex-bench-build COMPILER KORBAS [N]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -52,8 +56,8 @@ uint64_t TreeBytes(const fs::path& root, std::vector<fs::path>* files) {
   return total;
 }
 
-// Runs `args` (the program first) with its standard output into `log`; false
-// when it cannot start or fails.
+// Runs `args` (the program first, looked up on the PATH when it has no folder)
+// with its standard output into `log`; false when it cannot start or fails.
 bool Run(const std::vector<std::string>& args, const std::string& log, struct rusage& usage) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -61,8 +65,9 @@ bool Run(const std::vector<std::string>& args, const std::string& log, struct ru
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (log + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) {
     std::fprintf(stderr, "cannot start %s\n", argv[0]);
@@ -79,6 +84,72 @@ bool Run(const std::vector<std::string>& args, const std::string& log, struct ru
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double CpuSeconds(const struct rusage& usage) {
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool BrowserFound() {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "";
+  for (size_t at = 0; at <= folders.size();) {
+    const size_t end = std::min(folders.find(':', at), folders.size());
+    if (access((folders.substr(at, end - at) + "/chromium").c_str(), X_OK) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Wall and CPU time of headless Chromium loading a page and printing its DOM,
+// the lowest of `runs` (the machine is shared; the lowest is the least disturbed).
+struct BrowserLoad {
+  bool ok = false;
+  double seconds = 0, cpuSeconds = 0;
+};
+
+BrowserLoad LoadInBrowser(const fs::path& work, const fs::path& page, int runs) {
+  BrowserLoad best;
+  for (int run = 0; run < runs; ++run) {
+    const fs::path profile = work / ("browser-profile-" + std::to_string(run));
+    std::vector<std::string> args = {"chromium", "--headless", "--disable-gpu", "--no-first-run",
+                                     "--disable-background-networking", "--disable-component-update",
+                                     "--user-data-dir=" + profile.string(), "--dump-dom",
+                                     "file://" + fs::absolute(page).string()};
+    if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+    struct rusage usage {};
+    const auto start = std::chrono::steady_clock::now();
+    const std::string dump = (work / "dom.html").string();
+    if (!Run(args, dump, usage)) return {};
+    const double seconds = Seconds(start);
+    // A page that did not load prints an empty document.
+    if (fs::file_size(dump) < fs::file_size(page) / 2) {
+      std::fprintf(stderr, "chromium printed %ju bytes of %s\n", uintmax_t(fs::file_size(dump)), page.c_str());
+      return {};
+    }
+    fs::remove_all(profile);
+    if (!best.ok || seconds < best.seconds) best = {true, seconds, CpuSeconds(usage)};
+  }
+  return best;
+}
+
+// The tool's report of `out` into `page`: its size, time and peak memory.
+struct ReportFigures {
+  bool ok = false;
+  double bytes = 0, seconds = 0, peakBytes = 0;
+};
+
+ReportFigures WriteReport(const std::string& tool, const fs::path& work, const std::string& out,
+                          const fs::path& page) {
+  struct rusage usage {};
+  const auto start = std::chrono::steady_clock::now();
+  ReportFigures figures;
+  figures.ok = Run({tool, "report", out, "-o", page.string()}, (work / (page.stem().string() + ".log")).string(), usage);
+  figures.seconds = Seconds(start);
+  figures.bytes = figures.ok ? double(fs::file_size(page)) : 0;
+  figures.peakBytes = double(usage.ru_maxrss) * 1024.0;
+  return figures;
 }
 
 }  // namespace
@@ -145,11 +216,35 @@ int main(int argc, char** argv) {
   // The build's report page, as a user writes it with the tool beside the compiler.
   std::printf("Writing the report...\n");
   std::fflush(stdout);
-  struct rusage reportUsage {};
-  start = std::chrono::steady_clock::now();
-  const bool reported = Run({tool, "report", "out", "-o", "report.html"}, (work / "report.log").string(), reportUsage);
-  const double reportSeconds = Seconds(start);
-  const double reportBytes = reported ? double(fs::file_size(work / "report.html")) : 0;
+  const ReportFigures report = WriteReport(tool, work, "out", work / "report.html");
+
+  // The same actions with every motion moving all 20 joints, no two curves alike:
+  // the report's largest drawings.
+  std::printf("Building and reporting the actions with motions of all 20 joints...\n");
+  std::fflush(stdout);
+  fs::create_directories(work / "acts20");
+  fs::create_directories(work / "out20");
+  testing_support::GeneratedActionSizes allJoints;
+  allJoints.allJoints = true;
+  testing_support::WriteGeneratedActions((work / "acts20").string(), count, allJoints);
+  struct rusage build20Usage {};
+  ReportFigures report20;
+  if (Run({compiler, "210", "-REFDIR", ".", "-OUTDIR", "out20", "acts20"}, (work / "build20.log").string(),
+          build20Usage))
+    report20 = WriteReport(tool, work, "out20", work / "report20.html");
+
+  // Each page as a person opens it: headless Chromium loads it and prints its DOM;
+  // an empty page gives the browser's own start-up.
+  const bool browser = BrowserFound();
+  BrowserLoad empty, loaded15, loaded20;
+  if (browser) {
+    std::printf("Loading the reports in headless Chromium...\n");
+    std::fflush(stdout);
+    WriteFile(work / "empty.html", Bytes{});
+    empty = LoadInBrowser(work, work / "empty.html", 3);
+    if (report.ok) loaded15 = LoadInBrowser(work, work / "report.html", 2);
+    if (report20.ok) loaded20 = LoadInBrowser(work, work / "report20.html", 2);
+  }
 
   const double mb = 1024.0 * 1024.0;
   const double peak = double(usage.ru_maxrss) * 1024.0;
@@ -168,11 +263,28 @@ int main(int argc, char** argv) {
   else
     std::printf("extract time     failed, see %s\n", extractLog.c_str());
   std::printf("peak memory      %.1f MB (target at most %.1f MB)\n", peak / mb, limit / mb);
-  if (reported)
-    std::printf("report           %.1f MB (%.1f KB per action) in %.2f s, peak memory %.1f MB\n", reportBytes / mb,
-                reportBytes / 1024.0 / count, reportSeconds, double(reportUsage.ru_maxrss) * 1024.0 / mb);
-  else
-    std::printf("report           failed\n");
+  auto printReport = [&](const char* label, const ReportFigures& figures, const BrowserLoad& loaded) {
+    if (!figures.ok) {
+      std::printf("%s failed\n", label);
+      return;
+    }
+    std::printf("%s %.1f MB (%.1f KB per action, target at most 12) in %.2f s, peak memory %.1f MB (target at "
+                "most %.1f MB)\n",
+                label, figures.bytes / mb, figures.bytes / 1024.0 / count, figures.seconds, figures.peakBytes / mb,
+                (figures.bytes + 64 * mb) / mb);
+    if (!browser)
+      std::printf("  in Chromium    not measured: chromium is not installed\n");
+    else if (!loaded.ok || !empty.ok)
+      std::printf("  in Chromium    failed to load\n");
+    else
+      std::printf("  in Chromium    %.2f s to load and print its DOM, %.2f s beyond an empty page (target under 3), "
+                  "%.2f s of CPU\n",
+                  loaded.seconds, loaded.seconds - empty.seconds, loaded.cpuSeconds);
+  };
+  printReport("report          ", report, loaded15);
+  printReport("report 20 joints", report20, loaded20);
+  if (browser && empty.ok)
+    std::printf("Chromium start  %.2f s for an empty page, %.2f s of CPU\n", empty.seconds, empty.cpuSeconds);
   std::printf("load average     ");
   std::fflush(stdout);
   std::ifstream loadavg("/proc/loadavg");
@@ -181,5 +293,5 @@ int main(int argc, char** argv) {
   std::printf("%s\n", load.c_str());
   fs::current_path("/");
   if (std::getenv("VORTANEX_BENCH_KEEP") == nullptr) fs::remove_all(work);
-  return extracted && reported ? 0 : 1;
+  return extracted && report.ok && report20.ok ? 0 : 1;
 }

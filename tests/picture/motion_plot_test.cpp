@@ -120,14 +120,11 @@ TEST(MotionPlot, CoincidentCurvesDrawnOnceAndNamedTogether) {
   EXPECT_EQ("Head Tilt/Pitch", groups[0].label);
   EXPECT_EQ("4 \xD7 Leg Lateral", groups[1].label);
   EXPECT_EQ((std::vector<size_t>{1, 2, 3, 4}), groups[1].members);
-  for (const PictureScale& scale : {kPlotScale, kReportScale}) {
-    SCOPED_TRACE(scale.sketch ? "sketch" : "plot");
-    const std::string svg = RenderMotionSvg(plot, scale);
-    EXPECT_EQ(1u, Count(svg, ">4 &#215; Leg Lateral</text>"));
-    // One curve per group, in the group's colour.
-    EXPECT_EQ(1u, CountPaths(svg, plot.curves[1].colour));
-    EXPECT_EQ(0u, CountPaths(svg, plot.curves[2].colour));
-  }
+  const std::string svg = RenderMotionSvg(plot, kPlotScale);
+  EXPECT_EQ(1u, Count(svg, ">4 &#215; Leg Lateral</text>"));
+  // One curve per group, in the group's colour.
+  EXPECT_EQ(1u, CountPaths(svg, plot.curves[1].colour));
+  EXPECT_EQ(0u, CountPaths(svg, plot.curves[2].colour));
 }
 
 // Relative luminance and contrast as the web's accessibility rules define them.
@@ -168,31 +165,29 @@ TEST(MotionPlot, VerticalRangeHoldsTheData) {
     const MotionPlot plot = PlotOf(image);
     const int32_t low = *std::min_element(c.angles.begin(), c.angles.end());
     const int32_t high = *std::max_element(c.angles.begin(), c.angles.end());
-    for (const PictureScale& scale : {kPlotScale, kReportScale}) {
-      const PlotArea area = MotionPlotArea(plot, scale);
-      EXPECT_LE(area.yLow, std::min(low, 0) - 5);
-      EXPECT_GE(area.yHigh, std::max(high, 0) + 5);
-      const std::string svg = RenderMotionSvg(plot, scale);
-      const std::string colour = "stroke=\"" + plot.curves[0].colour + "\"";
-      const size_t path = svg.rfind("<path d=\"", svg.find(colour));
-      ASSERT_NE(std::string::npos, path);
-      const std::string d = svg.substr(path + 9, svg.find('"', path + 9) - path - 9);
-      // "Mx yLx y...": every second number is a y.
-      std::vector<double> numbers;
-      for (size_t at = 0; at < d.size();) {
-        size_t used = 0;
-        if (std::isdigit(uint8_t(d[at])) || d[at] == '-') {
-          numbers.push_back(std::stod(d.substr(at), &used));
-          at += used;
-        } else {
-          ++at;
-        }
+    const PlotArea area = MotionPlotArea(plot, kPlotScale);
+    EXPECT_LE(area.yLow, std::min(low, 0) - 5);
+    EXPECT_GE(area.yHigh, std::max(high, 0) + 5);
+    const std::string svg = RenderMotionSvg(plot, kPlotScale);
+    const std::string colour = "stroke=\"" + plot.curves[0].colour + "\"";
+    const size_t path = svg.rfind("<path d=\"", svg.find(colour));
+    ASSERT_NE(std::string::npos, path);
+    const std::string d = svg.substr(path + 9, svg.find('"', path + 9) - path - 9);
+    // "Mx yLx y...": every second number is a y.
+    std::vector<double> numbers;
+    for (size_t at = 0; at < d.size();) {
+      size_t used = 0;
+      if (std::isdigit(uint8_t(d[at])) || d[at] == '-') {
+        numbers.push_back(std::stod(d.substr(at), &used));
+        at += used;
+      } else {
+        ++at;
       }
-      ASSERT_EQ(2 * c.angles.size(), numbers.size()) << d;
-      for (size_t i = 1; i < numbers.size(); i += 2) {
-        EXPECT_GT(numbers[i], area.top) << d;
-        EXPECT_LT(numbers[i], area.top + area.height) << d;
-      }
+    }
+    ASSERT_EQ(2 * c.angles.size(), numbers.size()) << d;
+    for (size_t i = 1; i < numbers.size(); i += 2) {
+      EXPECT_GT(numbers[i], area.top) << d;
+      EXPECT_LT(numbers[i], area.top + area.height) << d;
     }
   }
 }
