@@ -271,12 +271,12 @@ MwcEntry* OdaArchive::FindEqualRecord(const DataElement* candidate) const {
   return nullptr;
 }
 
-int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t size) {
-  ResetArchive();
-  ByteReader r(image, size > 0 ? size_t(size) : 0, name);
+std::vector<OdaIndexEntry> ReadOdaTable(const char* name, const uint8_t* image, size_t size, uint64_t fileSize,
+                                        uint8_t header[kOdaHeaderSize]) {
+  ByteReader r(image, size, name);
   if (!r.Has(4) || std::memcmp(image, kOdaMagic, 4) != 0)
     FatalError("File '%s' is not ODA format.", name);
-  r.Bytes(header, sizeof header, "ODA header");
+  r.Bytes(header, kOdaHeaderSize, "ODA header");
   if (GetU32LE(header + 4) != kOdaVersion) FatalError("File '%s' has incorrect ODA version.", name);
 
   int32_t count = int32_t(GetU32LE(header + 8));
@@ -284,7 +284,7 @@ int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t 
   if (count < 0) r.FailAt(8, "record count", "is negative");
   if (count > 0) {
     if (entrySize < kKeptEntrySize) r.FailAt(12, "index entry size", "is smaller than 140 bytes");
-    if (uint64_t(count) * uint64_t(entrySize) > r.Size() - kOdaHeaderSize)
+    if (uint64_t(count) * uint64_t(entrySize) > std::max<uint64_t>(fileSize, kOdaHeaderSize) - kOdaHeaderSize)
       r.FailAt(kOdaHeaderSize, "index table");
   }
 
@@ -300,10 +300,22 @@ int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t 
     entry.name[kOdaNameSize - 1] = '\0';
     entry.offset = r.U32LE("record offset");
     entry.size = r.U32LE("record size");
-    if (uint64_t(entry.offset) + entry.size > r.Size())
+    if (uint64_t(entry.offset) + entry.size > fileSize)
       r.FailAt(at + 4 + kOdaNameSize, FormatText("record '%s'", entry.name), "lies outside the file");
     entries.push_back(entry);
   }
+  return entries;
+}
+
+uint64_t OdaTableBytes(const uint8_t* header) {
+  return kOdaHeaderSize + uint64_t(GetU32LE(header + 8)) * GetU32LE(header + 12);
+}
+
+int32_t OdaArchive::ReadArchive(const char* name, const uint8_t* image, int32_t size) {
+  ResetArchive();
+  const size_t length = size > 0 ? size_t(size) : 0;
+  const std::vector<OdaIndexEntry> entries = ReadOdaTable(name, image, length, length, header);
+  const int32_t count = int32_t(entries.size());
 
   records_.reserve(entries.size());
   for (const OdaIndexEntry& entry : entries) {

@@ -48,6 +48,16 @@ class RawElement : public DataElement {
   int32_t byteCount = 0;
 };
 
+// The header and index table of an archive `fileSize` bytes long whose first
+// `size` bytes are at `image` (the whole file, or at least OdaTableBytes of it),
+// every entry checked against the file's length; `name` is used in messages. A
+// malformed table ends the run with a message.
+std::vector<OdaIndexEntry> ReadOdaTable(const char* name, const uint8_t* image, size_t size, uint64_t fileSize,
+                                        uint8_t header[kOdaHeaderSize]);
+// The bytes the header and table take, as the header says (its first
+// kOdaHeaderSize bytes are at `header`): what ReadOdaTable needs of the file.
+uint64_t OdaTableBytes(const uint8_t* header);
+
 class OdaArchive {
  public:
   OdaArchive() { ResetArchive(); }

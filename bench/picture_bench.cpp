@@ -78,7 +78,7 @@ void BM_ReportOf2000GeneratedActions(benchmark::State& state) {
   static GeneratedBuild build;
   size_t bytes = 0, actions = 0;
   for (auto _ : state) {
-    const BuildReport report = GatherBuildReport(build.Folder().c_str(), nullptr);
+    BuildReport report = GatherBuildReport(build.Folder().c_str(), nullptr, false);
     const std::string html = RenderReportHtml(report);
     bytes = html.size();
     actions = report.actions.size();

@@ -61,6 +61,7 @@ const char* ArchiveOfChunk(uint32_t chunkType) {
 
 void DrawRecord(ReportRecord& record, const uint8_t* data, int32_t size) {
   const std::string name = record.archive + " " + record.name;
+  record.drawn = true;
   if (record.archive == "MOTION.ODA") {
     MotionData motion;
     motion.LoadImage(name.c_str(), data, size);
@@ -87,7 +88,98 @@ void DrawRecord(ReportRecord& record, const uint8_t* data, int32_t size) {
 
 }  // namespace
 
-BuildReport GatherBuildReport(const char* folder, const char* refDir) {
+// The build's archives, open, with their tables: a record is read from its place
+// when it is wanted, never the whole archive.
+class ReportRecordReader {
+ public:
+  struct Archive {
+    std::string path;
+    std::unique_ptr<platform::File> file;
+    std::map<std::string, OdaIndexEntry> byName;  // the first record of each name
+  };
+
+  // Opens the archive and reads its table; returns its record count and length.
+  std::pair<int32_t, int64_t> Open(const char* file, const std::string& path) {
+    Archive& archive = archives_[file];
+    archive.path = path;
+    archive.file = platform::File::OpenRead(path);
+    if (!archive.file) FatalError("Unable to open file '%s'.", path.c_str());
+    const int64_t length = archive.file->Length();
+    if (length < 0) FatalReadError(-3, path.c_str());
+    std::vector<uint8_t> head(size_t(std::min<int64_t>(length, kOdaHeaderSize)));
+    Read(archive, 0, head);
+    uint8_t header[kOdaHeaderSize];
+    if (head.size() == size_t(kOdaHeaderSize)) {
+      head.resize(size_t(std::min<uint64_t>(uint64_t(length), OdaTableBytes(head.data()))));
+      Read(archive, 0, head);
+    }
+    const std::vector<OdaIndexEntry> entries = ReadOdaTable(path.c_str(), head.data(), head.size(), uint64_t(length), header);
+    for (const OdaIndexEntry& entry : entries) archive.byName.insert({entry.name, entry});
+    return {int32_t(entries.size()), length};
+  }
+
+  // The record's bytes (and 16 zero bytes behind them, as a record read whole has);
+  // false when the build has no record of that name.
+  bool RecordBytes(const std::string& file, const std::string& name, std::vector<uint8_t>& bytes) {
+    Archive& archive = archives_[file];
+    auto it = archive.byName.find(name);
+    if (it == archive.byName.end()) return false;
+    bytes.assign(it->second.size + 16, 0);
+    bytes.resize(it->second.size);
+    Read(archive, it->second.offset, bytes);
+    bytes.resize(it->second.size + 16, 0);
+    return true;
+  }
+
+  bool refPackage = false;
+  int32_t model = 0;
+
+ private:
+  static void Read(Archive& archive, int64_t offset, std::vector<uint8_t>& bytes) {
+    if (!archive.file->Seek(offset) || archive.file->Read(bytes.data(), bytes.size()) != bytes.size())
+      FatalReadError(-3, archive.path.c_str());
+  }
+  std::map<std::string, Archive> archives_;
+};
+
+namespace {
+
+// The record's bytes from the build, or from the reference package; null when
+// neither has it. `inBuild` tells which.
+const uint8_t* RecordData(ReportRecordReader& reader, const ReportRecord& record, std::vector<uint8_t>& bytes,
+                          int32_t& size, bool& inBuild) {
+  inBuild = reader.RecordBytes(record.archive, record.name, bytes);
+  if (inBuild) {
+    size = int32_t(bytes.size() - 16);
+    return bytes.data();
+  }
+  const uint8_t* data = nullptr;
+  const std::string member = Formatted("%d\\%s", reader.model, record.archive.c_str());
+  if (reader.refPackage && ReadReferenceRecord(member.c_str(), record.name.c_str(), &data, &size) >= 0 &&
+      data != nullptr)
+    return data;
+  return nullptr;
+}
+
+}  // namespace
+
+void DrawReportRecord(BuildReport& report, int32_t index) {
+  ReportRecord& record = report.records[size_t(index)];
+  if (record.drawn || record.size < 0 || report.reader == nullptr) return;
+  std::vector<uint8_t> bytes;
+  int32_t size = 0;
+  bool inBuild = false;
+  if (const uint8_t* data = RecordData(*report.reader, record, bytes, size, inBuild)) DrawRecord(record, data, size);
+}
+
+void ReleaseReportRecord(ReportRecord& record) {
+  record.motion = MotionPlot();
+  record.led = LedTimeline();
+  record.sound = SoundPicture();
+  record.drawn = false;
+}
+
+BuildReport GatherBuildReport(const char* folder, const char* refDir, bool drawings) {
   BuildReport report;
   report.folder = folder;
   std::string indexPath;
@@ -102,19 +194,17 @@ BuildReport GatherBuildReport(const char* folder, const char* refDir) {
   index.ReadIndex(indexPath.c_str(), indexFile.data, indexFile.size);
   report.chunks = index.ChunkCount();
 
-  std::map<std::string, std::unique_ptr<OdaArchive>> archives;
+  report.reader = std::make_shared<ReportRecordReader>();
+  ReportRecordReader& reader = *report.reader;
+  reader.model = report.model;
   for (const char* file : kArchiveFiles) {
-    const std::string path = InFolder(folder, file);
-    FileBlock block;
-    ReadBuildFile(path, block);
-    auto archive = std::make_unique<OdaArchive>();
-    archive->ReadArchive(path.c_str(), block.data, block.size);
-    report.archives.push_back({file, archive->count(), block.size});
-    archives[file] = std::move(archive);
+    const auto [records, bytes] = reader.Open(file, InFolder(folder, file));
+    report.archives.push_back({file, records, bytes});
   }
   if (refDir != nullptr) {
     BuildOptions.refDir = refDir;
     LocateRefPackage();
+    reader.refPackage = true;
   }
 
   std::map<std::pair<std::string, std::string>, int32_t> recordIndex;
@@ -159,20 +249,12 @@ BuildReport GatherBuildReport(const char* folder, const char* refDir) {
     }
   }
 
+  std::vector<uint8_t> bytes;
   for (ReportRecord& record : report.records) {
-    const OdaArchive& archive = *archives[record.archive];
-    const int32_t at = archive.FindRecord(record.name.c_str());
-    const uint8_t* data = nullptr;
     int32_t size = 0;
-    if (at >= 0) {
-      const RawElement* raw = static_cast<const RawElement*>(archive.Element(at));
-      data = raw->data;
-      size = raw->byteCount;
-    } else if (refDir != nullptr) {
-      const std::string member = Formatted("%d\\%s", report.model, record.archive.c_str());
-      if (ReadReferenceRecord(member.c_str(), record.name.c_str(), &data, &size) >= 0 && data != nullptr)
-        record.fromPackage = true;
-    }
+    bool inBuild = false;
+    const uint8_t* data = RecordData(reader, record, bytes, size, inBuild);
+    record.fromPackage = data != nullptr && !inBuild;
     if (data == nullptr) {
       record.problem = refDir != nullptr ? "The record is in neither the build nor the reference package."
                                          : "The record is not in this build (built into the robot; --refdir "
@@ -181,8 +263,9 @@ BuildReport GatherBuildReport(const char* folder, const char* refDir) {
     }
     record.size = size;
     DrawRecord(record, data, size);
+    if (!drawings) ReleaseReportRecord(record);
     // Names on one MWCID are one action to the robot: sharing counts numbers.
-    if (at >= 0 && record.mwcids.size() > 1) {
+    if (inBuild && record.mwcids.size() > 1) {
       for (ReportArchive& totals : report.archives) {
         if (totals.file != record.archive) continue;
         ++totals.sharedRecords;
@@ -342,7 +425,7 @@ std::string ActionTable(const BuildReport& report, const std::vector<size_t>& or
 
 }  // namespace
 
-void RenderReport(const BuildReport& report, const std::function<void(const std::string&)>& write) {
+void RenderReport(BuildReport& report, const std::function<void(const std::string&)>& write) {
   const std::string title = Formatted("ERS-%d build report", report.model);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
                      EscapeMarkup(title) + "</title><style>" + kStyle + "</style></head><body>\n";
@@ -396,10 +479,22 @@ void RenderReport(const BuildReport& report, const std::function<void(const std:
   }
   write(html);
 
+  // Each record is drawn for its first action and freed after its last, unless
+  // it came drawn.
+  std::vector<size_t> lastUse(report.records.size(), 0);
+  std::vector<bool> drawnHere(report.records.size(), false);
+  for (size_t index = 0; index < report.actions.size(); ++index)
+    for (const ReportEntry& entry : report.actions[index].entries)
+      if (entry.record >= 0) lastUse[size_t(entry.record)] = index;
   std::map<std::string, int> ids;
   SharedDrawings shared;
   for (size_t index = 0; index < report.actions.size(); ++index) {
     const ReportAction& action = report.actions[index];
+    for (const ReportEntry& entry : action.entries) {
+      if (entry.record < 0 || report.records[size_t(entry.record)].drawn) continue;
+      DrawReportRecord(report, entry.record);
+      drawnHere[size_t(entry.record)] = true;
+    }
     std::vector<std::string> sameNumber;
     for (const std::string& name : names[action.mwcid])
       if (name != action.name) sameNumber.push_back(name);
@@ -426,18 +521,24 @@ void RenderReport(const BuildReport& report, const std::function<void(const std:
       html += "<p><a href=\"" + EscapeMarkup(report.previews + "/" + PreviewPageName(index)) + "\">preview</a></p>\n";
     if (!svg.empty()) html += "<details><summary>timeline</summary>\n" + svg + "</details>\n";
     write(html);
+    for (const ReportEntry& entry : action.entries) {
+      if (entry.record >= 0 && drawnHere[size_t(entry.record)] && lastUse[size_t(entry.record)] == index) {
+        ReleaseReportRecord(report.records[size_t(entry.record)]);
+        drawnHere[size_t(entry.record)] = false;
+      }
+    }
   }
   write("</body></html>\n");
 }
 
-std::string RenderReportHtml(const BuildReport& report) {
+std::string RenderReportHtml(BuildReport& report) {
   std::string html;
   RenderReport(report, [&](const std::string& piece) { html += piece; });
   return html;
 }
 
 int WriteBuildReport(const char* folder, const char* refDir, const char* outPath, bool previews) {
-  BuildReport report = GatherBuildReport(folder, refDir);
+  BuildReport report = GatherBuildReport(folder, refDir, false);
   if (previews) {
     const std::string name = FileNamePart(outPath);
     const std::string stem = name.substr(0, name.rfind('.')) + "-previews";

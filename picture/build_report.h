@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct ReportRecord {
   std::vector<int32_t> mwcids;     // the distinct MWCIDs naming it (several names may share one)
   double ms = -1;                  // one play; -1 when unknown
   enum class Picture { kNone, kMotion, kLed, kSound } picture = Picture::kNone;
+  bool drawn = false;              // the drawing below is there (see DrawReportRecord)
   MotionPlot motion;
   LedTimeline led;
   SoundPicture sound;
@@ -54,6 +56,9 @@ struct ReportAction {
   int64_t bytes = 0;     // of the distinct records it names
 };
 
+// Where the records' bytes are read again from when they are drawn.
+class ReportRecordReader;
+
 struct BuildReport {
   std::string folder;
   int32_t model = 0;
@@ -63,20 +68,28 @@ struct BuildReport {
   int32_t chunks = 0;
   int32_t entries = 0;
   std::string previews;  // the folder of preview pages, as the report links it; empty: none
+  std::shared_ptr<ReportRecordReader> reader;
 };
 
 // Reads the build in `folder` (its ERS-<model>.MWC, action lists and archives)
 // through the program's readers. With `refDir`, records the build did not write
 // are looked up in the model's archives of the reference package found there.
-BuildReport GatherBuildReport(const char* folder, const char* refDir);
+// Each record is read once for its size and length; its drawing is kept only with
+// `drawings` (else DrawReportRecord makes it when it is needed).
+BuildReport GatherBuildReport(const char* folder, const char* refDir, bool drawings = true);
+// Reads the record again and draws it, unless it is drawn; then frees the drawing.
+void DrawReportRecord(BuildReport& report, int32_t record);
+void ReleaseReportRecord(ReportRecord& record);
 
 // The action's parts on its timeline, each record at its start with its repeats;
 // records with no picture add a line of HTML to `notes` (when given).
 Timeline BuildActionTimeline(const BuildReport& report, const ReportAction& action, std::string* notes);
 
-std::string RenderReportHtml(const BuildReport& report);
+// The page. Records not drawn yet are drawn when their first action is written
+// and freed after their last, so a page of any length holds a few drawings at once.
+std::string RenderReportHtml(BuildReport& report);
 // The same page in pieces, each handed to `write` as soon as it is made.
-void RenderReport(const BuildReport& report, const std::function<void(const std::string&)>& write);
+void RenderReport(BuildReport& report, const std::function<void(const std::string&)>& write);
 
 // Gathers, renders and writes the page to `outPath`; says where it went. With
 // `previews`, also one preview page per action into a folder beside the report,

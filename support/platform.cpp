@@ -323,6 +323,8 @@ int64_t File::Length() {
 }
 
 bool File::Rewind() { return _fseeki64(handle_, 0, SEEK_SET) == 0; }
+
+bool File::Seek(int64_t offset) { return offset >= 0 && _fseeki64(handle_, offset, SEEK_SET) == 0; }
 #else
 int64_t File::Length() {
   if (length_ >= 0 && handle_ == nullptr) return length_;
@@ -338,6 +340,15 @@ bool File::Rewind() {
   if (handle_ != nullptr) return fseeko(handle_, 0, SEEK_SET) == 0;
   if (moved_ && lseek(descriptor_, 0, SEEK_SET) != 0) return false;
   moved_ = false;
+  return true;
+}
+
+bool File::Seek(int64_t offset) {
+  if (offset == 0) return Rewind();
+  if (offset < 0) return false;
+  if (handle_ != nullptr) return fseeko(handle_, off_t(offset), SEEK_SET) == 0;
+  if (lseek(descriptor_, off_t(offset), SEEK_SET) != off_t(offset)) return false;
+  moved_ = true;
   return true;
 }
 #endif

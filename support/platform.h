@@ -33,6 +33,8 @@ class File {
   // Length of the file in bytes, or -1; the read position does not move.
   int64_t Length();
   bool Rewind();
+  // Moves the read position to `offset` bytes from the start.
+  bool Seek(int64_t offset);
   size_t Read(void* data, size_t n);
   // Reads one line of at most `capacity - 1` characters, like fgets; false at the
   // end of the file or on a read error, which ReadFailed tells apart.

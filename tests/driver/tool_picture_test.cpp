@@ -202,6 +202,15 @@ TEST(ToolReport, HostileActionNamesAndDamagedBuilds) {
   EXPECT_TRUE(Contains(html, "\">Q&lt;&amp;&#233;&#39;&gt;</h3>")) << html;
   EXPECT_FALSE(Contains(html, "Q<&"));
 
+  // A cut archive, its records read one by one: the reader's message, no page.
+  const std::string motions = ReadHostFile(dir.File("out/MOTION.ODA"));
+  WriteHostFile(dir.File("out/MOTION.ODA"), motions.substr(0, motions.size() - 1));
+  run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("r2.html")});
+  EXPECT_EQ(1, run.code);
+  EXPECT_TRUE(Contains(run.output, "lies outside the file")) << run.output;
+  EXPECT_FALSE(testing_support::HostFileExists(dir.File("r2.html")));
+  WriteHostFile(dir.File("out/MOTION.ODA"), motions);
+
   // A damaged index: the reader's message, exit code 1, no page.
   std::string index = ReadHostFile(dir.File("out/ERS-210.MWC"));
   index[0] = 'X';
@@ -270,6 +279,44 @@ TEST(ToolReport, SharingTotalsOfAHandCountedBuild) {
   EXPECT_TRUE(Contains(html.substr(aAt, html.find("<h3", aAt) - aAt),
                        "the same MWCID as <a href=\"#" + eAnchor + "\">E</a>"));
   EXPECT_TRUE(Contains(html.substr(aAt, html.find("<h3", aAt) - aAt), "shared with <a href=\"#"));
+}
+
+// The page as it is written, each record read again from its archive for its
+// first action and freed after its last, is the page of a report drawn whole: A
+// and C share a motion with B's between them. A record read from the wrong place,
+// or left undrawn, shows.
+TEST(ToolReport, RecordsDrawnWhenWrittenGiveThePageDrawnWhole) {
+  TempDir dir;
+  testing_support::MakeHostDir(dir.File("acts"));
+  testing_support::MakeHostDir(dir.File("out"));
+  for (const char* file : {"wave.mtn", "sit.mtn", "dance.led", "hello.wav"})
+    std::filesystem::copy_file(kExamples + file, dir.File("acts/") + file);
+  WriteHostFile(dir.File("acts/A.UAC"), "ACTION A\r\nMOTION wave.mtn\r\nLED dance.led\r\n");
+  WriteHostFile(dir.File("acts/B.UAC"), "ACTION B\r\nMOTION sit.mtn\r\nSOUND hello.wav\r\n");
+  WriteHostFile(dir.File("acts/C.UAC"), "ACTION C\r\nMOTION wave.mtn\r\nMTN_REPEAT 2\r\nSOUND hello.wav\r\n");
+  std::string output;
+  ASSERT_TRUE(testing_support::BuildWithExamplesPackage(dir.File("acts"), dir.File("out"), &output)) << output;
+
+  testing_support::ResetProgramState();
+  BuildReport whole = GatherBuildReport(dir.File("out").c_str(), nullptr);
+  const std::string expected = RenderReportHtml(whole);
+  testing_support::ResetProgramState();
+  BuildReport streamed = GatherBuildReport(dir.File("out").c_str(), nullptr, false);
+  testing_support::ResetProgramState();
+  bool sharedMotion = false;
+  for (const ReportRecord& record : streamed.records) {
+    EXPECT_FALSE(record.drawn) << record.name;
+    EXPECT_TRUE(record.motion.curves.empty() && record.led.rows.empty() && record.sound.envelope.empty());
+    sharedMotion = sharedMotion || (record.picture == ReportRecord::Picture::kMotion &&
+                                    record.users == std::vector<std::string>{"A", "C"});
+  }
+  EXPECT_TRUE(sharedMotion);
+  EXPECT_EQ(expected, RenderReportHtml(streamed));
+  for (const ReportRecord& record : streamed.records) EXPECT_FALSE(record.drawn) << record.name;
+  // The tool writes that page.
+  ToolRun run = RunToolInProcess({"report", dir.File("out"), "-o", dir.File("r.html")});
+  ASSERT_EQ(0, run.code) << run.output;
+  EXPECT_EQ(expected, ReadHostFile(dir.File("r.html")));
 }
 
 // A page of thousands of actions must stay small: each action of realistic size

@@ -137,6 +137,13 @@ TEST(Platform, FilesReadWriteRenameDelete) {
   char buffer[8] = {};
   EXPECT_EQ(6u, in->Read(buffer, 6));
   EXPECT_EQ(bytes, std::string(buffer, 6));
+  // A record read from the middle, then one before it.
+  EXPECT_TRUE(in->Seek(3));
+  EXPECT_EQ(2u, in->Read(buffer, 2));
+  EXPECT_EQ(bytes.substr(3, 2), std::string(buffer, 2));
+  EXPECT_TRUE(in->Seek(1));
+  EXPECT_EQ(5u, in->Read(buffer, 8));
+  EXPECT_EQ(bytes.substr(1), std::string(buffer, 5));
   // Windows renames and deletes no file that is open.
   in.reset();
 
