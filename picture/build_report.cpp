@@ -299,11 +299,14 @@ constexpr const char* kStyle =
     "th,td{border:1px solid #ccc;padding:3px 8px;text-align:left;vertical-align:top;font-size:13px}"
     "th{background:#f2f2f2}td.n,.s td+td+td{text-align:right}"
     "ul{margin:0;padding-left:16px;font-size:13px}summary{cursor:pointer;color:#1f5fa0}"
-    "details svg{display:block;margin:6px 0}.note{color:#a33}";
+    "details svg{display:block;margin:6px 0;background:#fff}.note{color:#a33}";
 
 std::string Cell(const std::string& text, bool number = false) {
   return std::string(number ? "<td class=\"n\">" : "<td>") + EscapeMarkup(text) + "</td>";
 }
+
+// A cell of the action tables, whose thousands of rows leave their end tags to the parser.
+std::string RowCell(const std::string& text) { return "<td>" + EscapeMarkup(text); }
 
 std::string Anchor(size_t action) { return Formatted("a%zu", action); }
 
@@ -416,9 +419,9 @@ std::string ActionTable(const BuildReport& report, const std::vector<size_t>& or
       "<table class=\"s\"><tr><th>Action</th><th>List</th><th>MWCID</th><th>Length</th><th>Bytes</th></tr>\n";
   for (size_t index : order) {
     const ReportAction& action = report.actions[index];
-    html += "<tr><td><a href=\"#" + Anchor(index) + "\">" + EscapeMarkup(action.name) + "</a></td>" +
-            Cell(action.list) + Cell(std::to_string(action.mwcid)) + Cell(MsText(action.lengthMs)) +
-            Cell(GroupedNumber(action.bytes)) + "</tr>\n";
+    html += "<tr><td><a href=\"#" + Anchor(index) + "\">" + EscapeMarkup(action.name) + "</a>" +
+            RowCell(action.list) + RowCell(std::to_string(action.mwcid)) + RowCell(MsText(action.lengthMs)) +
+            RowCell(GroupedNumber(action.bytes)) + "\n";
   }
   return html + "</table>\n";
 }

@@ -115,7 +115,9 @@ void DrawLedRows(SvgWriter& svg, const LedTimeline& timeline, const PlotArea& ar
       c = end;
     }
   }
-  for (const auto& [value, d] : shades) svg.Path(d, LedShade(value), std::max(1.0, rowHeight - 4));
+  svg.StrokeGroup(std::max(1.0, rowHeight - 4));
+  for (const auto& [value, d] : shades) svg.Stroke(d, LedShade(value));
+  svg.EndGroup();
 }
 
 std::string LedRowsSummary(const LedTimeline& timeline) {

@@ -86,12 +86,15 @@ double PlotArea::Y(double value) const {
 }
 
 SvgWriter::SvgWriter(int width, int height, std::string_view title, bool compact) : compact_(compact) {
-  out_ = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-         std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
-         "\" font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\" fill=\"#222\">";
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  // A compact picture stands in an HTML page: the page gives it its namespace and
+  // its white ground.
+  out_ = std::string("<svg") + (compact ? "" : " xmlns=\"http://www.w3.org/2000/svg\"") + " width=\"" + w +
+         "\" height=\"" + h + "\"" + (compact ? "" : " viewBox=\"0 0 " + w + " " + h + "\"") +
+         " font-family=\"DejaVu Sans, sans-serif\" font-size=\"11\" fill=\"#222\">";
   NewLine();
   Hover(title);
-  Rect(0, 0, width, height, "#ffffff");
+  if (!compact) Rect(0, 0, width, height, "#ffffff");
 }
 
 void SvgWriter::Hover(std::string_view hover) {

@@ -36,8 +36,9 @@ struct PlotArea {
 class SvgWriter {
  public:
   // Opens the picture with a white background and its title (shown on hover).
-  // A compact picture puts no line breaks between its elements: in a page each
-  // would be one more node for the browser to build.
+  // A compact picture, made to stand inside an HTML page, puts no line breaks
+  // between its elements (each would be one more node for the browser to build)
+  // and leaves the namespace and the white ground to the page.
   SvgWriter(int width, int height, std::string_view title, bool compact = false);
   void Rect(double x, double y, double w, double h, std::string_view fill, std::string_view hover = {});
   // A filled rectangle seen through: bands under the data.
