@@ -102,33 +102,43 @@ bool BrowserFound() {
   return false;
 }
 
-// Wall and CPU time of headless Chromium loading a page and printing its DOM,
-// the lowest of `runs` (the machine is shared; the lowest is the least disturbed).
+// Wall and CPU time of headless Chromium loading a page, the lowest of `runs`
+// (the machine is shared; the lowest is the least disturbed): to its first
+// picture (a screenshot of its top, as a person opening it sees it), or to its
+// DOM printed whole (which adds writing the page out again).
 struct BrowserLoad {
   bool ok = false;
   double seconds = 0, cpuSeconds = 0;
 };
 
-BrowserLoad LoadInBrowser(const fs::path& work, const fs::path& page, int runs) {
+BrowserLoad LoadInBrowser(const fs::path& work, const fs::path& page, int runs, bool printDom) {
   BrowserLoad best;
   for (int run = 0; run < runs; ++run) {
     const fs::path profile = work / ("browser-profile-" + std::to_string(run));
+    const fs::path shot = work / "shot.png";
+    fs::remove(shot);
     std::vector<std::string> args = {"chromium", "--headless", "--disable-gpu", "--no-first-run",
                                      "--disable-background-networking", "--disable-component-update",
-                                     "--user-data-dir=" + profile.string(), "--dump-dom",
-                                     "file://" + fs::absolute(page).string()};
+                                     "--user-data-dir=" + profile.string()};
+    if (printDom) {
+      args.push_back("--dump-dom");
+    } else {
+      args.push_back("--window-size=1000,800");
+      args.push_back("--screenshot=" + shot.string());
+    }
+    args.push_back("file://" + fs::absolute(page).string());
     if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
     struct rusage usage {};
     const auto start = std::chrono::steady_clock::now();
     const std::string dump = (work / "dom.html").string();
     if (!Run(args, dump, usage)) return {};
     const double seconds = Seconds(start);
-    // A page that did not load prints an empty document.
-    if (fs::file_size(dump) < fs::file_size(page) / 2) {
-      std::fprintf(stderr, "chromium printed %ju bytes of %s\n", uintmax_t(fs::file_size(dump)), page.c_str());
+    fs::remove_all(profile);
+    // A page that did not load prints an empty document, or takes no picture.
+    if (printDom ? fs::file_size(dump) < fs::file_size(page) / 2 : !fs::exists(shot)) {
+      std::fprintf(stderr, "chromium did not load %s\n", page.c_str());
       return {};
     }
-    fs::remove_all(profile);
     if (!best.ok || seconds < best.seconds) best = {true, seconds, CpuSeconds(usage)};
   }
   return best;
@@ -203,13 +213,23 @@ int main(int argc, char** argv) {
   const bool extracted = Run({tool, "extract", "--refdir", ".", "out", "taken"}, extractLog, extractUsage);
   const double extractSeconds = Seconds(start);
 
-  // The floor: read every input whole and write files of the outputs' sizes.
+  // The floor: read every input whole and write files of the outputs' sizes, in
+  // pieces: a program started later inherits this one's peak memory as its own.
   start = std::chrono::steady_clock::now();
   uint64_t read = 0;
   for (const fs::path& file : inputs) read += ReadFile(file).size();
+  const Bytes piece(size_t(1) << 20, 0x5A);
   for (const fs::path& file : outputs) {
-    Bytes bytes(fs::file_size(file), 0x5A);
-    WriteFile(work / "floor" / file.filename(), bytes);
+    std::ofstream out(work / "floor" / file.filename(), std::ios::binary | std::ios::trunc);
+    for (uintmax_t left = fs::file_size(file); left > 0;) {
+      const size_t n = size_t(std::min<uintmax_t>(left, piece.size()));
+      out.write(reinterpret_cast<const char*>(piece.data()), std::streamsize(n));
+      left -= n;
+    }
+    if (!out) {
+      std::fprintf(stderr, "cannot write the floor's %s\n", file.filename().c_str());
+      return 1;
+    }
   }
   const double floorSeconds = Seconds(start);
 
@@ -236,14 +256,19 @@ int main(int argc, char** argv) {
   // Each page as a person opens it: headless Chromium loads it and prints its DOM;
   // an empty page gives the browser's own start-up.
   const bool browser = BrowserFound();
-  BrowserLoad empty, loaded15, loaded20;
+  struct Loads {
+    BrowserLoad shown, printed;
+  } empty, loaded15, loaded20;
+  auto loadPage = [&](const fs::path& page) {
+    return Loads{LoadInBrowser(work, page, 2, false), LoadInBrowser(work, page, 1, true)};
+  };
   if (browser) {
     std::printf("Loading the reports in headless Chromium...\n");
     std::fflush(stdout);
     WriteFile(work / "empty.html", Bytes{});
-    empty = LoadInBrowser(work, work / "empty.html", 3);
-    if (report.ok) loaded15 = LoadInBrowser(work, work / "report.html", 2);
-    if (report20.ok) loaded20 = LoadInBrowser(work, work / "report20.html", 2);
+    empty = loadPage(work / "empty.html");
+    if (report.ok) loaded15 = loadPage(work / "report.html");
+    if (report20.ok) loaded20 = loadPage(work / "report20.html");
   }
 
   const double mb = 1024.0 * 1024.0;
@@ -263,7 +288,7 @@ int main(int argc, char** argv) {
   else
     std::printf("extract time     failed, see %s\n", extractLog.c_str());
   std::printf("peak memory      %.1f MB (target at most %.1f MB)\n", peak / mb, limit / mb);
-  auto printReport = [&](const char* label, const ReportFigures& figures, const BrowserLoad& loaded) {
+  auto printReport = [&](const char* label, const ReportFigures& figures, const Loads& loaded) {
     if (!figures.ok) {
       std::printf("%s failed\n", label);
       return;
@@ -272,19 +297,28 @@ int main(int argc, char** argv) {
                 "most %.1f MB)\n",
                 label, figures.bytes / mb, figures.bytes / 1024.0 / count, figures.seconds, figures.peakBytes / mb,
                 (figures.bytes + 64 * mb) / mb);
-    if (!browser)
-      std::printf("  in Chromium    not measured: chromium is not installed\n");
-    else if (!loaded.ok || !empty.ok)
-      std::printf("  in Chromium    failed to load\n");
-    else
-      std::printf("  in Chromium    %.2f s to load and print its DOM, %.2f s beyond an empty page (target under 3), "
-                  "%.2f s of CPU\n",
-                  loaded.seconds, loaded.seconds - empty.seconds, loaded.cpuSeconds);
+    const struct {
+      const char* what;
+      const BrowserLoad& page;
+      const BrowserLoad& blank;
+    } kLoads[] = {{"shown", loaded.shown, empty.shown}, {"DOM printed", loaded.printed, empty.printed}};
+    for (const auto& l : kLoads) {
+      if (!browser)
+        std::printf("  Chromium       not measured: chromium is not installed\n");
+      else if (!l.page.ok || !l.blank.ok)
+        std::printf("  Chromium       failed to load it\n");
+      else
+        std::printf("  Chromium, %-11s %.2f s, %.2f s of CPU; beyond an empty page %.2f s, %.2f s of CPU (target "
+                    "under 3)\n",
+                    l.what, l.page.seconds, l.page.cpuSeconds, l.page.seconds - l.blank.seconds,
+                    l.page.cpuSeconds - l.blank.cpuSeconds);
+    }
   };
   printReport("report          ", report, loaded15);
   printReport("report 20 joints", report20, loaded20);
-  if (browser && empty.ok)
-    std::printf("Chromium start  %.2f s for an empty page, %.2f s of CPU\n", empty.seconds, empty.cpuSeconds);
+  if (browser && empty.shown.ok && empty.printed.ok)
+    std::printf("Chromium start  %.2f s (%.2f s of CPU) to show an empty page, %.2f s (%.2f s) to print it\n",
+                empty.shown.seconds, empty.shown.cpuSeconds, empty.printed.seconds, empty.printed.cpuSeconds);
   std::printf("load average     ");
   std::fflush(stdout);
   std::ifstream loadavg("/proc/loadavg");

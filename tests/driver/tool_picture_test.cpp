@@ -320,11 +320,10 @@ TEST(ToolReport, RecordsDrawnWhenWrittenGiveThePageDrawnWhole) {
 }
 
 // A page of thousands of actions must stay small: each action of realistic size
-// (a 500-keyframe motion of 15 joints, or of all 20, 2000 LED changes, a second of
-// sound) adds at most this much, and a record two actions share is drawn once.
+// (a 500-keyframe motion of 15 joints, or of all 20 joints, no two alike, 2000 LED
+// changes, a second of sound) adds at most this much, and a record two actions
+// share is drawn once.
 constexpr size_t kReportBytesPerAction = 12 * 1024;
-// Motions of all 20 joints, no two alike, draw 20 bands: above the aim of 12 KB so far.
-constexpr size_t kReportBytesPerAllJointsAction = 14 * 1024;
 
 class ToolReportSize : public testing::TestWithParam<bool> {};
 
@@ -344,14 +343,19 @@ TEST_P(ToolReportSize, StaysSmallPerActionOfARealisticBuild) {
   std::vector<std::string> names = ListedActions(dir.File("out"));
   ASSERT_GE(names.size(), size_t(kActions));
   // The generated actions alone carry the whole page: the built-in ones come on top.
-  const size_t bound = GetParam() ? kReportBytesPerAllJointsAction : kReportBytesPerAction;
-  EXPECT_LE(html.size(), kActions * bound) << html.size() / kActions << " bytes per action";
+  EXPECT_LE(html.size(), kActions * kReportBytesPerAction) << html.size() / kActions << " bytes per action";
   // Act00009 and Act00019 repeat the action before: their motion, sound and LED
   // pattern are shown by reference.
-  size_t references = 0;
-  for (size_t at = html.find("<use href=\"#p"); at != std::string::npos; at = html.find("<use href=\"#p", at + 1))
-    ++references;
-  EXPECT_EQ(6u, references);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(6u, count("<use href=\"#p"));
+  // Every motion moves the same joints and every pattern the same LEDs: the legend
+  // and the LED names are drawn for the first action, then shown by reference.
+  EXPECT_EQ(2u, count("<g id=\"k"));
+  EXPECT_EQ(2u * (kActions - 1), count("<use href=\"#k"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Joints, ToolReportSize, testing::Values(false, true),
