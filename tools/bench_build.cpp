@@ -213,26 +213,6 @@ int main(int argc, char** argv) {
   const bool extracted = Run({tool, "extract", "--refdir", ".", "out", "taken"}, extractLog, extractUsage);
   const double extractSeconds = Seconds(start);
 
-  // The floor: read every input whole and write files of the outputs' sizes, in
-  // pieces: a program started later inherits this one's peak memory as its own.
-  start = std::chrono::steady_clock::now();
-  uint64_t read = 0;
-  for (const fs::path& file : inputs) read += ReadFile(file).size();
-  const Bytes piece(size_t(1) << 20, 0x5A);
-  for (const fs::path& file : outputs) {
-    std::ofstream out(work / "floor" / file.filename(), std::ios::binary | std::ios::trunc);
-    for (uintmax_t left = fs::file_size(file); left > 0;) {
-      const size_t n = size_t(std::min<uintmax_t>(left, piece.size()));
-      out.write(reinterpret_cast<const char*>(piece.data()), std::streamsize(n));
-      left -= n;
-    }
-    if (!out) {
-      std::fprintf(stderr, "cannot write the floor's %s\n", file.filename().c_str());
-      return 1;
-    }
-  }
-  const double floorSeconds = Seconds(start);
-
   // The build's report page, as a user writes it with the tool beside the compiler.
   std::printf("Writing the report...\n");
   std::fflush(stdout);
@@ -252,6 +232,18 @@ int main(int argc, char** argv) {
   if (Run({compiler, "210", "-REFDIR", ".", "-OUTDIR", "out20", "acts20"}, (work / "build20.log").string(),
           build20Usage))
     report20 = WriteReport(tool, work, "out20", work / "report20.html");
+
+  // The floor: read every input whole and write files of the outputs' sizes. After
+  // the runs whose memory is measured: a program started later would inherit this
+  // one's peak memory as its own.
+  start = std::chrono::steady_clock::now();
+  uint64_t read = 0;
+  for (const fs::path& file : inputs) read += ReadFile(file).size();
+  for (const fs::path& file : outputs) {
+    Bytes bytes(fs::file_size(file), 0x5A);
+    WriteFile(work / "floor" / file.filename(), bytes);
+  }
+  const double floorSeconds = Seconds(start);
 
   // Each page as a person opens it: headless Chromium loads it and prints its DOM;
   // an empty page gives the browser's own start-up.
