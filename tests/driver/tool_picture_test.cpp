@@ -6,6 +6,7 @@
 
 #include "catalogue/action_lists.h"
 #include "picture/build_report.h"
+#include "picture/svg_writer.h"
 #include "support/file_io.h"
 #include "tests/support/browser.h"
 #include "tests/support/generated_actions.h"
@@ -346,16 +347,23 @@ TEST_P(ToolReportSize, StaysSmallPerActionOfARealisticBuild) {
   EXPECT_LE(html.size(), kActions * kReportBytesPerAction) << html.size() / kActions << " bytes per action";
   // Act00009 and Act00019 repeat the action before: their motion, sound and LED
   // pattern are shown by reference.
-  auto count = [&](const std::string& what) {
+  auto count = [](const std::string& text, const std::string& what) {
     size_t n = 0;
-    for (size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   };
-  EXPECT_EQ(6u, count("<use href=\"#p"));
+  EXPECT_EQ(6u, count(html, "<use href=\"#p"));
   // Every motion moves the same joints and every pattern the same LEDs: the legend
   // and the LED names are drawn for the first action, then shown by reference.
-  EXPECT_EQ(2u, count("<g id=\"k"));
-  EXPECT_EQ(2u * (kActions - 1), count("<use href=\"#k"));
+  for (int32_t i = 1; i < kActions; ++i) {
+    const std::string name = Formatted("Act%05d", i);
+    SCOPED_TRACE(name);
+    const size_t from = html.find("\">" + name + "</h3>");
+    ASSERT_NE(std::string::npos, from);
+    const std::string section = html.substr(from, html.find("<h3", from) - from);
+    EXPECT_EQ(0u, count(section, "<g id=\"k"));
+    EXPECT_EQ(2u, count(section, "<use href=\"#k"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Joints, ToolReportSize, testing::Values(false, true),
