@@ -4,6 +4,7 @@
 #include "picture/build_report.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,8 @@ class ReportRecordReader {
     Archive& archive = archives_[file];
     auto it = archive.byName.find(name);
     if (it == archive.byName.end()) return false;
+    // Record sizes are 32-bit counts in the program, the padding included.
+    if (it->second.size > uint32_t(INT32_MAX - 16)) FatalError("Bad memory request.");
     bytes.assign(it->second.size + 16, 0);
     bytes.resize(it->second.size);
     Read(archive, it->second.offset, bytes);

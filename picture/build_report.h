@@ -1,6 +1,6 @@
 // report: one self-contained HTML page showing a build folder. The report's data
-// (totals, actions, entries, records and their pictures) is gathered first, then
-// written out as HTML in one place.
+// (totals, actions, entries, records) is gathered first; the page is then written
+// action by action, each record drawn for the first action that names it.
 #pragma once
 
 #include <cstdint>
@@ -77,8 +77,9 @@ struct BuildReport {
 // Each record is read once for its size and length; its drawing is kept only with
 // `drawings` (else DrawReportRecord makes it when it is needed).
 BuildReport GatherBuildReport(const char* folder, const char* refDir, bool drawings = true);
-// Reads the record again and draws it, unless it is drawn; then frees the drawing.
+// Reads the record again from its archive and draws it, unless it is drawn.
 void DrawReportRecord(BuildReport& report, int32_t record);
+// Frees the record's drawing; its size, length and kind of picture stay.
 void ReleaseReportRecord(ReportRecord& record);
 
 // The action's parts on its timeline, each record at its start with its repeats;

@@ -213,6 +213,29 @@ int main(int argc, char** argv) {
   const bool extracted = Run({tool, "extract", "--refdir", ".", "out", "taken"}, extractLog, extractUsage);
   const double extractSeconds = Seconds(start);
 
+  // The floor: read every input whole and write files of the outputs' sizes, in a
+  // process of its own: a program started later would inherit its peak memory.
+  start = std::chrono::steady_clock::now();
+  std::fflush(stdout);
+  const pid_t floorRun = fork();
+  if (floorRun == 0) {
+    uint64_t read = 0;
+    for (const fs::path& file : inputs) read += ReadFile(file).size();
+    for (const fs::path& file : outputs) {
+      Bytes bytes(fs::file_size(file), 0x5A);
+      WriteFile(work / "floor" / file.filename(), bytes);
+    }
+    _exit(read == inputBytes ? 0 : 1);
+  }
+  int floorStatus = -1;
+  if (floorRun > 0) waitpid(floorRun, &floorStatus, 0);
+  const double floorSeconds = Seconds(start);
+  if (floorStatus != 0) {
+    std::fprintf(stderr, "the I/O floor could not read or write its files\n");
+    return 1;
+  }
+  const uint64_t read = inputBytes;
+
   // The build's report page, as a user writes it with the tool beside the compiler.
   std::printf("Writing the report...\n");
   std::fflush(stdout);
@@ -232,18 +255,6 @@ int main(int argc, char** argv) {
   if (Run({compiler, "210", "-REFDIR", ".", "-OUTDIR", "out20", "acts20"}, (work / "build20.log").string(),
           build20Usage))
     report20 = WriteReport(tool, work, "out20", work / "report20.html");
-
-  // The floor: read every input whole and write files of the outputs' sizes. After
-  // the runs whose memory is measured: a program started later would inherit this
-  // one's peak memory as its own.
-  start = std::chrono::steady_clock::now();
-  uint64_t read = 0;
-  for (const fs::path& file : inputs) read += ReadFile(file).size();
-  for (const fs::path& file : outputs) {
-    Bytes bytes(fs::file_size(file), 0x5A);
-    WriteFile(work / "floor" / file.filename(), bytes);
-  }
-  const double floorSeconds = Seconds(start);
 
   // Each page as a person opens it: headless Chromium loads it and prints its DOM;
   // an empty page gives the browser's own start-up.
