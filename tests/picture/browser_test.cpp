@@ -274,7 +274,7 @@ TEST_F(Browser, ReportShowsASharedPictureByReference) {
 
 // Pages with script of their own (a preview that reads its fragment) are captured
 // after the script has run, and a new fragment of the page that is open is a new
-// load, not the old picture.
+// load, not the old picture; so too for many pages shown in one load.
 TEST_F(Browser, PageScriptRunsWithItsFragmentBeforeTheCapture) {
   TempDir dir;
   WriteHostFile(dir.File("page.html"),
@@ -297,6 +297,27 @@ TEST_F(Browser, PageScriptRunsWithItsFragmentBeforeTheCapture) {
     std::string dom;
     ASSERT_TRUE(testing_support::RenderedText(dir.File("page.html") + load.fragment, dom, log)) << log;
     EXPECT_NE(std::string::npos, dom.find(std::string(">at ") + (load.fragment + 3) + "</p>")) << dom;
+  }
+  // The same pages in one load, each in a frame of its own size: each frame's
+  // script has read its own fragment, and each picture is its own frame's.
+  std::vector<testing_support::View> views(std::size(kLoads));
+  for (size_t i = 0; i < views.size(); ++i) {
+    views[i].file = dir.File("page.html") + kLoads[i].fragment;
+    views[i].width = 150 + 50 * int(i);
+    views[i].height = 120 - 30 * int(i);
+  }
+  std::string log;
+  ASSERT_TRUE(testing_support::Screenshots(views, log)) << log;
+  for (size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(kLoads[i].fragment);
+    const Pixels& pixels = views[i].pixels;
+    ASSERT_EQ(views[i].width, pixels.width);
+    ASSERT_EQ(views[i].height, pixels.height);
+    for (const int x : {0, pixels.width - 1}) {
+      for (const int y : {0, pixels.height - 1})
+        EXPECT_TRUE(NearColour(kLoads[i].colour, pixels.At(x, y), 8)) << std::hex << pixels.At(x, y);
+    }
+    EXPECT_NE(std::string::npos, views[i].dom.find(std::string(">at ") + (kLoads[i].fragment + 3) + "</p>"));
   }
 }
 
