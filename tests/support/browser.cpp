@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -280,7 +281,7 @@ class BrowserSession {
     if (url.compare(0, fragment, openPage_) == 0 && fragment == openPage_.size())
       address.insert(fragment, "?load=" + std::to_string(++reloads_));
     openPage_ = address.substr(0, std::min(address.find('#'), address.size()));
-    loaded_ = false;
+    loaded_.clear();
     if (!Call("Page.navigate", {{"url", address}}, result, log)) return false;
     if (result.contains("errorText")) {
       log = "loading " + url + ": " + result["errorText"].get<std::string>();
@@ -290,7 +291,9 @@ class BrowserSession {
       log = "loading " + url + ": no new page";
       return false;
     }
-    while (!loaded_) {
+    // This page's load event, not a late one of the page before.
+    const std::string loader = result.value("loaderId", "");
+    while (loaded_.count(loader) == 0) {
       if (!Receive(log)) return false;
     }
     return true;
@@ -311,15 +314,9 @@ class BrowserSession {
     waitpid(pid_, nullptr, 0);
   }
 
-  // Starts the browser and opens a page of ours in the tab, so that the process
-  // that draws our pages runs, with its fonts, before the first check's page.
   void Begin() {
     std::string log;
-    WriteHostFile(profile_.File("start.html"),
-                  "<!DOCTYPE html><html><body><p style=\"font-family:'DejaVu Sans',sans-serif\">Ready</p>"
-                  "<svg width=\"40\" height=\"20\"><text y=\"15\">Ready</text></svg></body></html>");
-    if ((!Start(log) || !Open("file://" + profile_.File("start.html"), 800, 600, log)) && failure_.empty())
-      failure_ = log.empty() ? "the browser did not start" : log;
+    if (!Start(log) && failure_.empty()) failure_ = log.empty() ? "the browser did not start" : log;
   }
 
   bool Ready(std::string& log) {
@@ -339,6 +336,9 @@ class BrowserSession {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;
     if (pipe2(out, O_CLOEXEC) != 0) return false;
+    // The tab the browser opens with shows a page of ours: the process that draws
+    // our pages starts with the browser, not with the first check's page.
+    WriteHostFile(profile_.File("start.html"), "<!DOCTYPE html><html><body></body></html>");
     // The browser reads commands on descriptor 3 and answers on 4.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -351,7 +351,7 @@ class BrowserSession {
                                      "--disable-quic", "--no-first-run", "--disable-background-networking",
                                      "--disable-component-update", "--disable-sync", "--hide-scrollbars",
                                      "--force-device-scale-factor=1", "--user-data-dir=" + profile_.Path(),
-                                     "about:blank"};
+                                     "file://" + profile_.File("start.html")};
     if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -368,12 +368,21 @@ class BrowserSession {
       log = "chromium: not found (tools/ensure-deps.sh test installs the browser)";
       return false;
     }
+    // The checks use that first tab.
     Json result;
-    if (!Call("Target.createTarget", {{"url", "about:blank"}}, result, log)) return false;
-    const std::string target = result.value("targetId", "");
+    std::string target;
+    if (!Call("Target.getTargets", Json::object(), result, log)) return false;
+    for (const Json& info : result.value("targetInfos", Json::array())) {
+      if (info.value("type", "") == "page" && target.empty()) target = info.value("targetId", "");
+    }
+    if (target.empty()) {
+      if (!Call("Target.createTarget", {{"url", "about:blank"}}, result, log)) return false;
+      target = result.value("targetId", "");
+    }
     if (!Call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, result, log)) return false;
     session_ = result.value("sessionId", "");
-    return Call("Page.enable", Json::object(), result, log);
+    return Call("Page.enable", Json::object(), result, log) &&
+           Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, result, log);
   }
 
   bool Send(const std::string& method, const Json& params, bool inSession) {
@@ -435,8 +444,9 @@ class BrowserSession {
         if (message.contains("id") && message["id"].is_number_integer()) {
           const int64_t id = message["id"].get<int64_t>();
           answers_[id] = std::move(message);
-        } else if (message.value("method", "") == "Page.loadEventFired") {
-          loaded_ = true;
+        } else if (message.value("method", "") == "Page.lifecycleEvent") {
+          const Json& event = message["params"];
+          if (event.value("name", "") == "load") loaded_.insert(event.value("loaderId", ""));
         }
         return true;
       }
@@ -466,7 +476,7 @@ class BrowserSession {
   std::string session_;
   std::string buffer_;
   std::map<int64_t, Json> answers_;
-  bool loaded_ = false;
+  std::set<std::string> loaded_;  // the documents whose load event came
   int width_ = 0, height_ = 0;  // of the viewport
   std::string openPage_;  // the open page's address without its fragment
   int reloads_ = 0;
