@@ -1,4 +1,5 @@
-# Writes one ctest entry per test suite of a test program: a process per suite
+# Writes one ctest entry per test suite of a test program (suites sharing a costly
+# helper share one, below): a process per suite
 # instead of a process per test keeps start-up (costly under the sanitizers) small.
 # Called after each link with TEST_EXECUTABLE, TEST_ENVIRONMENT and OUTPUT_FILE.
 
