@@ -32,33 +32,115 @@ namespace {
 
 uint32_t Rgb(const std::string& hex) { return uint32_t(std::strtoul(hex.c_str() + 1, nullptr, 16)); }
 
-// Draws `file` with the tool and shoots the picture at its own size.
-Pixels ShootPlot(const TempDir& dir, const std::string& file, int width, int height) {
-  ToolRun run = RunToolInProcess({"plot", file, "-o", dir.File("plot.svg")});
-  EXPECT_EQ(0, run.code) << run.output;
-  EXPECT_EQ("", testing_support::XmlProblems({dir.File("plot.svg")}));
-  Pixels pixels;
+// The suite's two plots, a motion and an LED pattern, drawn by the tool from the
+// files and shot together at their own sizes in one load of the browser; each
+// test checks its own.
+class Browser : public testing::Test {
+ protected:
+  enum Plot { kMotion, kLed };
+
+  // Head tilt held at -40 degrees, a front leg at 30 and then 60.
+  static std::vector<uint8_t> MotionFile() {
+    testing_support::OmtnImage image;
+    image.joints = testing_support::JointNamesFor(210, {4, 10});
+    image.keyframes = {{0, ToMicroradians(-40), ToMicroradians(30)},
+                       {99, ToMicroradians(-40), ToMicroradians(30)},
+                       {99, ToMicroradians(-40), ToMicroradians(60)},
+                       {99, ToMicroradians(-40), ToMicroradians(60)}};
+    return testing_support::BuildOmtn(image);
+  }
+  static std::vector<uint8_t> LedFile() {
+    testing_support::LedFileImage image;
+    image.events = {{63, 255, 0}, {62, 64, 300}, {63, 0, 600}, {62, 0, 900}};
+    image.endTick = 1200;
+    return testing_support::BuildLedFile(image);
+  }
+
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    WriteHostFile(dir_->File("m.mtn"), MotionFile());
+    WriteHostFile(dir_->File("p.led"), LedFile());
+    views_ = new std::vector<testing_support::View>(2);
+    const struct {
+      const char* file;
+      int width, height;
+    } kPlots[] = {{"m.mtn", 1300, 500}, {"p.led", 1200, 200}};
+    std::vector<std::string> svgs;
+    for (size_t i = 0; i < views_->size(); ++i) {
+      svgs.push_back(dir_->File(kPlots[i].file) + ".svg");
+      ToolRun run = RunToolInProcess({"plot", dir_->File(kPlots[i].file), "-o", svgs.back()});
+      EXPECT_EQ(0, run.code) << run.output;
+      (*views_)[i].file = svgs.back();
+      (*views_)[i].width = kPlots[i].width;
+      (*views_)[i].height = kPlots[i].height;
+    }
+    EXPECT_EQ("", testing_support::XmlProblems(svgs));
+  }
+  static void TearDownTestSuite() {
+    delete views_;
+    delete dir_;
+  }
+  // Both shot on first use: the browser starts meanwhile (the suite's first test
+  // builds the demo first).
+  static const Pixels& Shot(Plot plot) {
+    if (!shot_) {
+      shot_ = true;
+      std::string log;
+      EXPECT_TRUE(testing_support::Screenshots(*views_, log)) << log;
+    }
+    return (*views_)[plot].pixels;
+  }
+
+  static TempDir* dir_;
+  static std::vector<testing_support::View>* views_;
+  static bool shot_;
+};
+
+TempDir* Browser::dir_ = nullptr;
+std::vector<testing_support::View>* Browser::views_ = nullptr;
+bool Browser::shot_ = false;
+
+TEST_F(Browser, DemoReportsNameEveryAction) {
+  const int kModels[] = {210, 220, 310};
+  TempDir dirs[3];
+  std::vector<testing_support::View> views(3);
+  for (size_t m = 0; m < views.size(); ++m) {
+    SCOPED_TRACE(kModels[m]);
+    std::string output;
+    ASSERT_TRUE(testing_support::BuildExamples(kModels[m], dirs[m].Path(), &output)) << output;
+    ToolRun run = RunToolInProcess({"report", dirs[m].Path(), "-o", dirs[m].File("report.html")});
+    ASSERT_EQ(0, run.code) << run.output;
+    views[m].file = dirs[m].File("report.html");
+  }
   std::string log;
-  EXPECT_TRUE(testing_support::Screenshot(dir.File("plot.svg"), width, height, pixels, log)) << log;
-  return pixels;
+  ASSERT_TRUE(testing_support::RenderedTexts(views, log)) << log;
+  for (size_t m = 0; m < views.size(); ++m) {
+    const int model = kModels[m];
+    SCOPED_TRACE(model);
+    const std::string& dom = views[m].dom;
+    EXPECT_NE(std::string::npos, dom.find("ERS-" + std::to_string(model) + " build report"));
+    int32_t names = 0;
+    for (const char* list : {"ACTION.CFG", "ACTION.EXT"}) {
+      FileBlock block;
+      ASSERT_GE(block.Read(dirs[m].File(list).c_str()), 0);
+      ActionNameList actions;
+      ReadActionListImage(actions, list, block.data, block.size);
+      for (int32_t i = 0; i < actions.Count(); ++i, ++names) {
+        EXPECT_NE(std::string::npos, dom.find("\">" + EscapeMarkup(actions.Entry(i).names) + "</h3>"))
+            << actions.Entry(i).names;
+      }
+    }
+    EXPECT_GT(names, 5);
+  }
 }
 
-TEST(Browser, MotionCurvesWhereTheAnglesAre) {
-  TempDir dir;
-  // Head tilt held at -40 degrees, a front leg at 30 and then 60.
-  testing_support::OmtnImage image;
-  image.joints = testing_support::JointNamesFor(210, {4, 10});
-  image.keyframes = {{0, ToMicroradians(-40), ToMicroradians(30)},
-                     {99, ToMicroradians(-40), ToMicroradians(30)},
-                     {99, ToMicroradians(-40), ToMicroradians(60)},
-                     {99, ToMicroradians(-40), ToMicroradians(60)}};
-  const std::vector<uint8_t> file = testing_support::BuildOmtn(image);
-  WriteHostFile(dir.File("m.mtn"), file);
+TEST_F(Browser, MotionCurvesWhereTheAnglesAre) {
+  const std::vector<uint8_t> file = MotionFile();
   MotionData motion;
   motion.LoadImage("m.mtn", file.data(), int32_t(file.size()));
   const MotionPlot plot = BuildMotionPlot(motion, "m.mtn");
   const PlotArea area = MotionPlotArea(plot, kPlotScale);
-  const Pixels pixels = ShootPlot(dir, dir.File("m.mtn"), 1300, 500);
+  const Pixels& pixels = Shot(kMotion);
   ASSERT_FALSE(pixels.Empty());
   const struct {
     const char* what;
@@ -87,20 +169,15 @@ TEST(Browser, MotionCurvesWhereTheAnglesAre) {
   }
 }
 
-TEST(Browser, LedRowsShadedWhereTheyAreLit) {
-  TempDir dir;
-  testing_support::LedFileImage image;
-  image.events = {{63, 255, 0}, {62, 64, 300}, {63, 0, 600}, {62, 0, 900}};
-  image.endTick = 1200;
-  const std::vector<uint8_t> file = testing_support::BuildLedFile(image);
-  WriteHostFile(dir.File("p.led"), file);
+TEST_F(Browser, LedRowsShadedWhereTheyAreLit) {
+  const std::vector<uint8_t> file = LedFile();
   LedData led;
   ASSERT_GE(led.LoadImage("p.led", file.data(), int32_t(file.size())), 0);
   const LedTimeline timeline = BuildLedTimeline(led, "p.led");
   ASSERT_EQ(2u, timeline.rows.size());
   ASSERT_EQ(63, timeline.rows[0].identifier);
   const PlotArea area = LedPlotArea(timeline, kPlotWidth);
-  const Pixels pixels = ShootPlot(dir, dir.File("p.led"), 1200, 200);
+  const Pixels& pixels = Shot(kLed);
   ASSERT_FALSE(pixels.Empty());
   auto shade = [](int32_t value) {
     int rgb[3];
@@ -127,36 +204,10 @@ TEST(Browser, LedRowsShadedWhereTheyAreLit) {
       << std::hex << pixels.At(int(area.X(1200)), int(area.top + 4));
 }
 
-TEST(Browser, DemoReportsNameEveryAction) {
-  for (int model : {210, 220, 310}) {
-    SCOPED_TRACE(model);
-    TempDir dir;
-    std::string output;
-    ASSERT_TRUE(testing_support::BuildExamples(model, dir.Path(), &output)) << output;
-    ToolRun run = RunToolInProcess({"report", dir.Path(), "-o", dir.File("report.html")});
-    ASSERT_EQ(0, run.code) << run.output;
-    std::string dom, log;
-    ASSERT_TRUE(testing_support::RenderedText(dir.File("report.html"), dom, log)) << log;
-    EXPECT_NE(std::string::npos, dom.find("ERS-" + std::to_string(model) + " build report"));
-    int32_t names = 0;
-    for (const char* list : {"ACTION.CFG", "ACTION.EXT"}) {
-      FileBlock block;
-      ASSERT_GE(block.Read(dir.File(list).c_str()), 0);
-      ActionNameList actions;
-      ReadActionListImage(actions, list, block.data, block.size);
-      for (int32_t i = 0; i < actions.Count(); ++i, ++names) {
-        EXPECT_NE(std::string::npos, dom.find("\">" + EscapeMarkup(actions.Entry(i).names) + "</h3>"))
-            << actions.Entry(i).names;
-      }
-    }
-    EXPECT_GT(names, 5);
-  }
-}
-
 // The report draws a record two actions share once, in the first action's closed
 // <details>; the second shows it by reference at the same place of its timeline,
 // and must look the same.
-TEST(Browser, ReportShowsASharedPictureByReference) {
+TEST_F(Browser, ReportShowsASharedPictureByReference) {
   TempDir dir;
   testing_support::MakeHostDir(dir.File("acts"));
   testing_support::MakeHostDir(dir.File("out"));
@@ -223,8 +274,8 @@ TEST(Browser, ReportShowsASharedPictureByReference) {
 
 // Pages with script of their own (a preview that reads its fragment) are captured
 // after the script has run, and a new fragment of the page that is open is a new
-// load, not the old picture.
-TEST(Browser, PageScriptRunsWithItsFragmentBeforeTheCapture) {
+// load, not the old picture; so too for many pages shown in one load.
+TEST_F(Browser, PageScriptRunsWithItsFragmentBeforeTheCapture) {
   TempDir dir;
   WriteHostFile(dir.File("page.html"),
                 "<!DOCTYPE html><html><body style=\"margin:0\"><p id=\"t\"></p><script>\n"
@@ -246,6 +297,26 @@ TEST(Browser, PageScriptRunsWithItsFragmentBeforeTheCapture) {
     std::string dom;
     ASSERT_TRUE(testing_support::RenderedText(dir.File("page.html") + load.fragment, dom, log)) << log;
     EXPECT_NE(std::string::npos, dom.find(std::string(">at ") + (load.fragment + 3) + "</p>")) << dom;
+  }
+  // The same pages in one load, each in a frame of its own size: each frame's
+  // script has read its own fragment, and each picture is its own frame's.
+  std::vector<testing_support::View> views(std::size(kLoads));
+  for (size_t i = 0; i < views.size(); ++i) {
+    views[i].file = dir.File("page.html") + kLoads[i].fragment;
+    views[i].width = 150 + 50 * int(i);
+    views[i].height = 120 - 30 * int(i);
+  }
+  std::string log;
+  ASSERT_TRUE(testing_support::Screenshots(views, log)) << log;
+  for (size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(kLoads[i].fragment);
+    const Pixels& pixels = views[i].pixels;
+    ASSERT_FALSE(pixels.Empty());
+    for (const int x : {0, pixels.width - 1}) {
+      for (const int y : {0, pixels.height - 1})
+        EXPECT_TRUE(NearColour(kLoads[i].colour, pixels.At(x, y), 8)) << std::hex << pixels.At(x, y);
+    }
+    EXPECT_NE(std::string::npos, views[i].dom.find(std::string(">at ") + (kLoads[i].fragment + 3) + "</p>"));
   }
 }
 

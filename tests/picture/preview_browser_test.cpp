@@ -20,6 +20,7 @@ using testing_support::Pixels;
 using testing_support::RunToolInProcess;
 using testing_support::TempDir;
 using testing_support::ToolRun;
+using testing_support::View;
 using testing_support::WriteHostFile;
 
 namespace {
@@ -62,17 +63,30 @@ std::vector<uint8_t> Motion(int32_t model, const std::vector<int32_t>& ids,
   return testing_support::BuildOmtn(image);
 }
 
-Pixels Shoot(const std::string& page, const FigureGeometry& g) {
-  Pixels pixels;
-  std::string log;
-  EXPECT_TRUE(testing_support::Screenshot(page, g.width, g.height + 200, pixels, log)) << log;
-  return pixels;
+// A page in a window of the figure's size (and room for the table below it).
+View Window(const std::string& page, const FigureGeometry& g) {
+  View view;
+  view.file = page;
+  view.width = g.width;
+  view.height = g.height + 200;
+  return view;
 }
 
-std::string Dom(const std::string& page) {
-  std::string dom, log;
-  EXPECT_TRUE(testing_support::RenderedText(page, dom, log)) << log;
-  return dom;
+// The pictures and texts of all the views, in one load of the browser.
+void Shoot(std::vector<View>& views) {
+  std::string log;
+  EXPECT_TRUE(testing_support::Screenshots(views, log)) << log;
+}
+
+// The rendered texts of the pages, in one load of the browser.
+std::vector<std::string> Doms(const std::vector<std::string>& pages) {
+  std::vector<View> views(pages.size());
+  for (size_t i = 0; i < pages.size(); ++i) views[i].file = pages[i];
+  std::string log;
+  EXPECT_TRUE(testing_support::RenderedTexts(views, log)) << log;
+  std::vector<std::string> doms;
+  for (const View& view : views) doms.push_back(view.dom);
+  return doms;
 }
 
 // The angle the page shows for a joint, or NoJointValue when it shows none.
@@ -119,9 +133,13 @@ TEST(BrowserPreview, PawHeadTailAndEyeWhereTheTableSays) {
     bool forward, eyeLit;
     double tail;
   } kMoments[] = {{100, 0, false, false, 20}, {500, 0, false, true, 20}, {1500, -60, true, false, -20}};
-  for (const auto& m : kMoments) {
+  std::vector<View> views;
+  for (const auto& m : kMoments) views.push_back(Window(dir.File("p.html") + "#t=" + std::to_string(m.t), g));
+  Shoot(views);
+  for (size_t i = 0; i < views.size(); ++i) {
+    const auto& m = kMoments[i];
     SCOPED_TRACE(m.t);
-    const Pixels pixels = Shoot(dir.File("p.html") + "#t=" + std::to_string(m.t), g);
+    const Pixels& pixels = views[i].pixels;
     ASSERT_FALSE(pixels.Empty());
     const Point paw = m.forward ? pawForward : pawDown, away = m.forward ? pawDown : pawForward;
     EXPECT_TRUE(NearColour(kNearPaw, Colour(pixels, paw), 30)) << std::hex << Colour(pixels, paw);
@@ -153,9 +171,15 @@ TEST(BrowserPreview, PoseAtAMomentIsTheProgramsInterpolation) {
   WriteHostFile(dir.File("m.mtn"), file);
   ToolRun run = RunToolInProcess({"preview", dir.File("m.mtn"), "-o", dir.File("p.html")});
   ASSERT_EQ(0, run.code) << run.output;
-  for (int t : {0, 47, 109, 700, 1337, 1900}) {
+  const int kMoments[] = {0, 47, 109, 700, 1337, 1900};
+  std::vector<std::string> pages;
+  for (int t : kMoments) pages.push_back(dir.File("p.html") + "#t=" + std::to_string(t));
+  const std::vector<std::string> doms = Doms(pages);
+  ASSERT_EQ(pages.size(), doms.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    const int t = kMoments[i];
     SCOPED_TRACE(t);
-    const std::string dom = Dom(dir.File("p.html") + "#t=" + std::to_string(t));
+    const std::string& dom = doms[i];
     ASSERT_NE(std::string::npos, dom.find("id=\"angle-4\"")) << dom.substr(0, 2000);
     MotionData motion;
     motion.LoadImage("m.mtn", file.data(), int32_t(file.size()));
@@ -178,14 +202,21 @@ TEST(BrowserPreview, EveryModelsFigureFromItsTable) {
     const char* what;
     int32_t madeFor, shownAs;
   } kCases[] = {{"210", 210, 210}, {"220", 220, 220}, {"310", 310, 310}, {"210 to 310", 210, 310}};
+  std::vector<View> views;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const std::string motion = dir.File(std::string("m") + std::to_string(c.madeFor) + ".mtn");
     WriteHostFile(motion, Motion(c.madeFor, {10, 16}, {{0, 80, 80}, {30, 80, 80}}));
-    ToolRun run = RunToolInProcess({"preview", motion, "--model", std::to_string(c.shownAs), "-o", dir.File("p.html")});
+    const std::string page = dir.File(std::to_string(views.size()) + ".html");
+    ToolRun run = RunToolInProcess({"preview", motion, "--model", std::to_string(c.shownAs), "-o", page});
     ASSERT_EQ(0, run.code) << run.output;
-    const std::string page = dir.File("p.html") + "#t=100";
-    const std::string dom = Dom(page);
+    views.push_back(Window(page + "#t=100", *FigureFor(c.shownAs)));
+  }
+  Shoot(views);
+  for (size_t i = 0; i < views.size(); ++i) {
+    const auto& c = kCases[i];
+    SCOPED_TRACE(c.what);
+    const std::string& dom = views[i].dom;
     EXPECT_NE(std::string::npos, dom.find("on the ERS-" + std::to_string(c.shownAs)));
     const int32_t shown = ShownAngle(dom, 10);
     ASSERT_NE(NoJointValue, shown);
@@ -195,7 +226,7 @@ TEST(BrowserPreview, EveryModelsFigureFromItsTable) {
                 dom.find("id=\"angle-" + std::to_string(id) + "\"") != std::string::npos);
     }
     const FigureGeometry& g = *FigureFor(c.shownAs);
-    const Pixels pixels = Shoot(page, g);
+    const Pixels& pixels = views[i].pixels;
     ASSERT_FALSE(pixels.Empty());
     const Point paw = SidePaw(g, g.frontHipX, g.frontElevationSign, shown);
     EXPECT_TRUE(NearColour(kNearPaw, Colour(pixels, paw), 30)) << std::hex << Colour(pixels, paw);
@@ -208,11 +239,14 @@ TEST(BrowserPreview, JointOutsideItsRangeFlagged) {
   WriteHostFile(dir.File("m.mtn"), Motion(210, {4, 10}, {{0, 40, 0}, {30, 40, 0}}));
   ToolRun run = RunToolInProcess({"preview", dir.File("m.mtn"), "-o", dir.File("p.html")});
   ASSERT_EQ(0, run.code) << run.output;
-  const std::string dom = Dom(dir.File("p.html"));
+  const FigureGeometry& g = *FigureFor(210);
+  std::vector<View> views = {Window(dir.File("p.html"), g)};
+  Shoot(views);
+  const std::string& dom = views[0].dom;
   EXPECT_EQ(40, ShownAngle(dom, 4));
   EXPECT_NE(std::string::npos, dom.find("Outside its range: Head Tilt/Pitch 40"));
-  const FigureGeometry& g = *FigureFor(210);
-  const Pixels pixels = Shoot(dir.File("p.html"), g);
+  const Pixels& pixels = views[0].pixels;
+  ASSERT_FALSE(pixels.Empty());
   const Point nose = OnHead(g, g.headLength * 0.9, 0, 40);
   EXPECT_TRUE(NearColour(kHead, Colour(pixels, nose), 20)) << std::hex << Colour(pixels, nose);
 }
@@ -233,8 +267,10 @@ TEST(BrowserPreview, RepeatStartAndUnplacedLedsOnOneClock) {
   ToolRun run = RunToolInProcess({"preview", "--model", "210", dir.File("R.UAC"), "-o", dir.File("p.html")});
   ASSERT_EQ(0, run.code) << run.output;
   const double motionMs = 33 * 15.625;
-  const std::string first = Dom(dir.File("p.html") + "#t=100");
-  const std::string again = Dom(dir.File("p.html") + "#t=" + std::to_string(int(100 + motionMs)));
+  const std::vector<std::string> doms =
+      Doms({dir.File("p.html") + "#t=100", dir.File("p.html") + "#t=" + std::to_string(int(100 + motionMs))});
+  ASSERT_EQ(2u, doms.size());
+  const std::string &first = doms[0], &again = doms[1];
   EXPECT_EQ(12, ShownAngle(first, 10));  // 64 x 6 / 31 at frame 6
   EXPECT_EQ(ShownAngle(first, 10), ShownAngle(again, 10));
   EXPECT_NE(std::string::npos, first.find("from 125 ms")) << first.substr(first.find("id=\"sound\""), 200);

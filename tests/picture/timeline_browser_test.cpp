@@ -72,9 +72,15 @@ class BrowserTimeline : public testing::Test {
     const std::string svg = html_->substr(from, html_->find("</svg>", from) + 6 - from);
     testing_support::WriteHostFile(dir_->File("page.html"),
                                    "<!DOCTYPE html><html><body style=\"margin:0\">" + svg + "</body></html>");
-    pixels_ = new Pixels;
+    std::vector<testing_support::View> views(1);
+    views[0].file = dir_->File("page.html");
+    views[0].width = 700;
+    views[0].height = 400;
     std::string log;
-    ASSERT_TRUE(testing_support::Screenshot(dir_->File("page.html"), 700, 400, *pixels_, log)) << log;
+    const bool shot = testing_support::Screenshots(views, log);
+    pixels_ = new Pixels(views[0].pixels);
+    dom_ = new std::string(views[0].dom);
+    ASSERT_TRUE(shot) << log;
 
     testing_support::ResetProgramState();
     report_ = new BuildReport(GatherBuildReport(dir_->File("out").c_str(), nullptr));
@@ -86,6 +92,7 @@ class BrowserTimeline : public testing::Test {
     delete timeline_;
     delete report_;
     delete pixels_;
+    delete dom_;
     delete html_;
     delete dir_;
   }
@@ -100,6 +107,7 @@ class BrowserTimeline : public testing::Test {
 
   static TempDir* dir_;
   static std::string* html_;
+  static std::string* dom_;  // the page's text as rendered
   static Pixels* pixels_;
   static BuildReport* report_;
   static Timeline* timeline_;
@@ -107,6 +115,7 @@ class BrowserTimeline : public testing::Test {
 
 TempDir* BrowserTimeline::dir_ = nullptr;
 std::string* BrowserTimeline::html_ = nullptr;
+std::string* BrowserTimeline::dom_ = nullptr;
 Pixels* BrowserTimeline::pixels_ = nullptr;
 BuildReport* BrowserTimeline::report_ = nullptr;
 Timeline* BrowserTimeline::timeline_ = nullptr;
@@ -195,8 +204,7 @@ TEST_F(BrowserTimeline, CoincidentJointsDrawnOnceAndNamedTogether) {
   const double x = TimelineFrameX(*timeline_, Motion(), 0, 10);
   EXPECT_TRUE(NearColour(Rgb(plot.curves[0].colour), At(x, area.Y(0)), 40));
   EXPECT_FALSE(NearColour(Rgb(plot.curves[1].colour), At(x, area.Y(0)), 40));
-  std::string dom, log;
-  ASSERT_TRUE(testing_support::RenderedText(dir_->File("page.html"), dom, log)) << log;
+  const std::string& dom = *dom_;
   EXPECT_NE(std::string::npos, dom.find("2 \xC3\x97 Left Leg Lateral</text>")) << dom;
   EXPECT_EQ(std::string::npos, dom.find("Front Left Leg Lateral</text>"));
 }

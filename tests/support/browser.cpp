@@ -3,8 +3,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -14,11 +16,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 extern char** environ;
 #endif
 
+#include "picture/svg_writer.h"
 #include "support/bytes.h"
 #include "tests/support/test_helpers.h"
 
@@ -28,6 +34,20 @@ uint32_t Pixels::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
   const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
   return uint32_t(rgb[at]) << 16 | uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
+}
+
+Pixels Pixels::Part(int x, int y, int partWidth, int partHeight) const {
+  Pixels part;
+  part.width = partWidth;
+  part.height = partHeight;
+  part.rgb.reserve(size_t(partWidth) * size_t(partHeight) * 3);
+  for (int row = y; row < y + partHeight; ++row) {
+    for (int column = x; column < x + partWidth; ++column) {
+      const uint32_t colour = At(column, row);
+      for (int shift : {16, 8, 0}) part.rgb.push_back(uint8_t(colour >> shift));
+    }
+  }
+  return part;
 }
 
 bool NearColour(uint32_t a, uint32_t b, int tolerance) {
@@ -96,8 +116,10 @@ Pixels DecodePng(const std::string& bytes) {
   return pixels;
 }
 
+// The distribution's Python, as the other checks use it; a version manager's
+// `python3` on the PATH may take a second to start.
 std::string XmlProblems(const std::vector<std::string>& files) {
-  std::string command = "python3 -c 'import sys, xml.dom.minidom\nfor f in sys.argv[1:]:\n"
+  std::string command = "/usr/bin/python3 -c 'import sys, xml.dom.minidom\nfor f in sys.argv[1:]:\n"
                         "    try: xml.dom.minidom.parse(f)\n"
                         "    except Exception as e: print(f, e)' 2>&1";
   for (const std::string& file : files) command += " '" + file + "'";
@@ -114,6 +136,16 @@ bool Screenshot(const std::string&, int, int, Pixels&, std::string& log) {
 }
 
 bool RenderedText(const std::string&, std::string&, std::string& log) {
+  log = "no browser under Windows";
+  return false;
+}
+
+bool Screenshots(std::vector<View>&, std::string& log) {
+  log = "no browser under Windows";
+  return false;
+}
+
+bool RenderedTexts(std::vector<View>&, std::string& log) {
   log = "no browser under Windows";
   return false;
 }
@@ -156,33 +188,54 @@ class BrowserSession {
   BrowserSession(const BrowserSession&) = delete;
   BrowserSession& operator=(const BrowserSession&) = delete;
 
+  // Starts the browser in the background; the first page waits for it.
+  void StartSoon() {
+    if (pid_ == 0 && failure_.empty() && !starter_.joinable()) starter_ = std::thread([this] { Begin(); });
+  }
+
   // Loads `url` in a viewport of the given size and lets the page's own script
   // run; false with the reason in `log`.
   bool Load(const std::string& url, int width, int height, std::string& log) {
-    if (!Ready(log)) return false;
     Json result;
-    if (!Call("Emulation.setDeviceMetricsOverride",
-              {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}, result, log))
-      return false;
-    // Through an empty page, so that a page differing from the open one only in
-    // its fragment is loaded anew too, and nothing of the last page is captured.
-    for (const std::string& next : {std::string("about:blank"), url}) {
-      loaded_ = false;
-      if (!Call("Page.navigate", {{"url", next}}, result, log)) return false;
-      if (result.contains("errorText")) {
-        log = "loading " + next + ": " + result["errorText"].get<std::string>();
-        return false;
-      }
-      while (!loaded_) {
-        if (!Receive(log)) return false;
-      }
-    }
-    // Two frames: what the page's script does on load and its first frame is drawn.
-    return Call("Runtime.evaluate",
-                {{"expression", "document.fonts.ready.then(() => new Promise(done => "
-                                "requestAnimationFrame(() => requestAnimationFrame(done))))"},
-                 {"awaitPromise", true}},
-                result, log);
+    return Navigate(url, width, height, log) &&
+           Call("Runtime.evaluate", {{"expression", kFirstFrames}, {"awaitPromise", true}}, result, log);
+  }
+
+  // Loads `url` up to its load event.
+  bool Navigate(const std::string& url, int width, int height, std::string& log) {
+    return Ready(log) && Open(url, width, height, log);
+  }
+
+  // The frames of the open page, in order, each with a script context of its own
+  // that sees the frame's document.
+  bool FrameContexts(std::vector<int64_t>& contexts, std::string& log) {
+    Json result;
+    if (!Call("Page.getFrameTree", Json::object(), result, log)) return false;
+    std::vector<Json> commands;
+    for (const Json& child : result["frameTree"].value("childFrames", Json::array()))
+      commands.push_back({{"method", "Page.createIsolatedWorld"},
+                          {"params", {{"frameId", child["frame"].value("id", "")}, {"worldName", "checks"}}}});
+    std::vector<Json> worlds;
+    if (!CallAll(commands, worlds, log)) return false;
+    contexts.clear();
+    for (const Json& world : worlds) contexts.push_back(world.value("executionContextId", int64_t(0)));
+    return true;
+  }
+
+  // Evaluates `expression` in each context at once; the values in `values`.
+  bool EvaluateIn(const std::vector<int64_t>& contexts, const char* expression, std::vector<Json>& values,
+                  std::string& log) {
+    std::vector<Json> commands;
+    for (int64_t context : contexts)
+      commands.push_back({{"method", "Runtime.evaluate"},
+                          {"params",
+                           {{"expression", expression},
+                            {"contextId", context},
+                            {"awaitPromise", true},
+                            {"returnByValue", true}}}});
+    if (!CallAll(commands, values, log)) return false;
+    for (Json& value : values) value = value["result"].value("value", Json());
+    return true;
   }
 
   bool Capture(std::string& png, std::string& log) {
@@ -194,17 +247,60 @@ class BrowserSession {
 
   bool PageMarkup(std::string& markup, std::string& log) {
     Json result;
-    if (!Call("Runtime.evaluate", {{"expression", "document.documentElement.outerHTML"}, {"returnByValue", true}},
-              result, log))
-      return false;
+    if (!Call("Runtime.evaluate", {{"expression", kMarkup}, {"returnByValue", true}}, result, log)) return false;
     markup = result["result"].value("value", "");
     return true;
   }
 
+  // A scratch file of the session's own.
+  std::string File(const std::string& name) const { return profile_.File(name); }
+
+  // Two frames: what the page's script does on load and its first frame is drawn.
+  static constexpr const char* kFirstFrames =
+      "document.fonts.ready.then(() => new Promise(done => "
+      "requestAnimationFrame(() => requestAnimationFrame(done))))";
+  static constexpr const char* kMarkup = "document.documentElement.outerHTML";
+
  private:
   BrowserSession() = default;
 
+  bool Open(const std::string& url, int width, int height, std::string& log) {
+    Json result;
+    if (width != width_ || height != height_) {
+      if (!Call("Emulation.setDeviceMetricsOverride",
+                {{"width", width}, {"height", height}, {"deviceScaleFactor", 1}, {"mobile", false}}, result, log))
+        return false;
+      width_ = width;
+      height_ = height;
+    }
+    // The open page again (at another fragment, or its file written anew) gets a
+    // query it does not read: a new fragment alone would only move within the open
+    // page, and a reload would bring back its form fields' state.
+    std::string address = url;
+    const size_t fragment = std::min(url.find('#'), url.size());
+    if (url.compare(0, fragment, openPage_) == 0 && fragment == openPage_.size())
+      address.insert(fragment, "?load=" + std::to_string(++reloads_));
+    openPage_ = address.substr(0, std::min(address.find('#'), address.size()));
+    loaded_.clear();
+    if (!Call("Page.navigate", {{"url", address}}, result, log)) return false;
+    if (result.contains("errorText")) {
+      log = "loading " + url + ": " + result["errorText"].get<std::string>();
+      return false;
+    }
+    if (!result.contains("loaderId")) {
+      log = "loading " + url + ": no new page";
+      return false;
+    }
+    // This page's load event, not a late one of the page before.
+    const std::string loader = result.value("loaderId", "");
+    while (loaded_.count(loader) == 0) {
+      if (!Receive(log)) return false;
+    }
+    return true;
+  }
+
   ~BrowserSession() {
+    if (starter_.joinable()) starter_.join();
     if (pid_ <= 0) return;
     if (failure_.empty()) Send("Browser.close", Json::object(), false);
     close(toBrowser_);
@@ -218,8 +314,17 @@ class BrowserSession {
     waitpid(pid_, nullptr, 0);
   }
 
+  void Begin() {
+    std::string log;
+    if (!Start(log) && failure_.empty()) failure_ = log.empty() ? "the browser did not start" : log;
+  }
+
   bool Ready(std::string& log) {
-    if (pid_ == 0 && !Start(log)) failure_ = log.empty() ? "the browser did not start" : log;
+    if (starter_.joinable()) {
+      starter_.join();
+    } else if (pid_ == 0 && failure_.empty()) {
+      Begin();
+    }
     if (!failure_.empty()) {
       log = failure_;
       return false;
@@ -231,6 +336,9 @@ class BrowserSession {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;
     if (pipe2(out, O_CLOEXEC) != 0) return false;
+    // The tab the browser opens with shows a page of ours: the process that draws
+    // our pages starts with the browser, not with the first check's page.
+    WriteHostFile(profile_.File("start.html"), "<!DOCTYPE html><html><body></body></html>");
     // The browser reads commands on descriptor 3 and answers on 4.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -243,7 +351,7 @@ class BrowserSession {
                                      "--disable-quic", "--no-first-run", "--disable-background-networking",
                                      "--disable-component-update", "--disable-sync", "--hide-scrollbars",
                                      "--force-device-scale-factor=1", "--user-data-dir=" + profile_.Path(),
-                                     "about:blank"};
+                                     "file://" + profile_.File("start.html")};
     if (geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -260,12 +368,21 @@ class BrowserSession {
       log = "chromium: not found (tools/ensure-deps.sh test installs the browser)";
       return false;
     }
+    // The checks use that first tab.
     Json result;
-    if (!Call("Target.createTarget", {{"url", "about:blank"}}, result, log)) return false;
-    const std::string target = result.value("targetId", "");
+    std::string target;
+    if (!Call("Target.getTargets", Json::object(), result, log)) return false;
+    for (const Json& info : result.value("targetInfos", Json::array())) {
+      if (info.value("type", "") == "page" && target.empty()) target = info.value("targetId", "");
+    }
+    if (target.empty()) {
+      if (!Call("Target.createTarget", {{"url", "about:blank"}}, result, log)) return false;
+      target = result.value("targetId", "");
+    }
     if (!Call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, result, log)) return false;
     session_ = result.value("sessionId", "");
-    return Call("Page.enable", Json::object(), result, log);
+    return Call("Page.enable", Json::object(), result, log) &&
+           Call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, result, log);
   }
 
   bool Send(const std::string& method, const Json& params, bool inSession) {
@@ -284,19 +401,35 @@ class BrowserSession {
 
   // Sends one command and waits for its answer, taking in the events on the way.
   bool Call(const std::string& method, const Json& params, Json& result, std::string& log) {
-    if (!Send(method, params, method.rfind("Target.", 0) != 0 && method != "Browser.close"))
-      return Fail(method + ": the browser is gone", log);
-    const int64_t id = lastId_;
-    while (answers_.count(id) == 0) {
-      if (!Receive(log)) return false;
+    std::vector<Json> results;
+    if (!CallAll({{{"method", method}, {"params", params}}}, results, log)) return false;
+    result = std::move(results[0]);
+    return true;
+  }
+
+  // Sends every command ({"method", "params"}) before waiting for the first answer,
+  // so that the browser works on them together.
+  bool CallAll(const std::vector<Json>& commands, std::vector<Json>& results, std::string& log) {
+    std::vector<int64_t> ids;
+    for (const Json& command : commands) {
+      const std::string method = command.value("method", "");
+      if (!Send(method, command["params"], method.rfind("Target.", 0) != 0 && method != "Browser.close"))
+        return Fail(method + ": the browser is gone", log);
+      ids.push_back(lastId_);
     }
-    Json answer = std::move(answers_[id]);
-    answers_.erase(id);
-    if (answer.contains("error")) {
-      log = method + ": " + answer["error"].dump();
-      return false;
+    results.clear();
+    for (size_t i = 0; i < ids.size(); ++i) {
+      while (answers_.count(ids[i]) == 0) {
+        if (!Receive(log)) return false;
+      }
+      Json answer = std::move(answers_[ids[i]]);
+      answers_.erase(ids[i]);
+      if (answer.contains("error")) {
+        log = commands[i].value("method", "") + ": " + answer["error"].dump();
+        return false;
+      }
+      results.push_back(answer.value("result", Json::object()));
     }
-    result = answer.value("result", Json::object());
     return true;
   }
 
@@ -311,8 +444,9 @@ class BrowserSession {
         if (message.contains("id") && message["id"].is_number_integer()) {
           const int64_t id = message["id"].get<int64_t>();
           answers_[id] = std::move(message);
-        } else if (message.value("method", "") == "Page.loadEventFired") {
-          loaded_ = true;
+        } else if (message.value("method", "") == "Page.lifecycleEvent") {
+          const Json& event = message["params"];
+          if (event.value("name", "") == "load") loaded_.insert(event.value("loaderId", ""));
         }
         return true;
       }
@@ -335,15 +469,89 @@ class BrowserSession {
   }
 
   TempDir profile_;
+  std::thread starter_;  // a start in the background, until the first page
   pid_t pid_ = 0;
   int toBrowser_ = -1, fromBrowser_ = -1;
   int64_t lastId_ = 0;
   std::string session_;
   std::string buffer_;
   std::map<int64_t, Json> answers_;
-  bool loaded_ = false;
+  std::set<std::string> loaded_;  // the documents whose load event came
+  int width_ = 0, height_ = 0;  // of the viewport
+  std::string openPage_;  // the open page's address without its fragment
+  int reloads_ = 0;
   std::string failure_;  // once the browser failed, every later call gives this
 };
+
+// A test program that runs browser suites alone (their ctest entry) starts the
+// browser as it starts, so that its start-up overlaps the tests' own work. With
+// other suites in the process it starts on first use: no thread of ours runs while
+// they fork for their death tests.
+class StartEarly : public testing::Environment {
+  void SetUp() override {
+    const testing::UnitTest& tests = *testing::UnitTest::GetInstance();
+    bool browser = false;
+    for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+      const testing::TestSuite& suite = *tests.GetTestSuite(i);
+      if (!suite.should_run()) continue;
+      if (std::string(suite.name()).rfind("Browser", 0) != 0) return;
+      browser = true;
+    }
+    if (browser) BrowserSession::Get().StartSoon();
+  }
+};
+[[maybe_unused]] testing::Environment* const kStartEarly = testing::AddGlobalTestEnvironment(new StartEarly);
+
+// Every view in a frame of its own size, the frames one under another in one page.
+bool LoadViews(std::vector<View>& views, bool shoot, std::string& log) {
+  if (views.empty()) return true;
+  BrowserSession& browser = BrowserSession::Get();
+  // Frames outside the window would not be drawn, nor their scripts' frames run.
+  std::string page = "<!DOCTYPE html><html><body style=\"margin:0\">";
+  int width = 0, height = 0;
+  for (const View& view : views) {
+    page += "<iframe src=\"" + EscapeMarkup("file://" + view.file) +
+            "\" style=\"display:block;border:0;width:" + std::to_string(view.width) +
+            "px;height:" + std::to_string(view.height) + "px\"></iframe>";
+    width = std::max(width, view.width);
+    height += view.height;
+  }
+  WriteHostFile(browser.File("views.html"), page + "</body></html>");
+  std::vector<int64_t> contexts;
+  std::vector<Json> values;
+  if (!browser.Navigate("file://" + browser.File("views.html"), width, height, log) ||
+      !browser.FrameContexts(contexts, log))
+    return false;
+  if (contexts.size() != views.size()) {
+    log = "the page of views holds " + std::to_string(contexts.size()) + " frames, not " + std::to_string(views.size());
+    return false;
+  }
+  // Each frame's own fonts and first frames, as when its page is loaded alone.
+  if (!browser.EvaluateIn(contexts, BrowserSession::kFirstFrames, values, log)) return false;
+  Pixels all;
+  if (shoot) {
+    std::string png;
+    if (!browser.Capture(png, log)) return false;
+    all = DecodePng(png);
+    if (all.width != width || all.height != height) {
+      log = "the screenshot is no PNG this decoder reads, or not of the page's size";
+      return false;
+    }
+  }
+  if (!browser.EvaluateIn(contexts, BrowserSession::kMarkup, values, log)) return false;
+  int top = 0;
+  for (size_t i = 0; i < views.size(); ++i) {
+    View& view = views[i];
+    if (!values[i].is_string() || values[i].get<std::string>().empty()) {
+      log = "no text from the page of " + view.file;
+      return false;
+    }
+    view.dom = values[i].get<std::string>();
+    if (shoot) view.pixels = all.Part(0, top, view.width, view.height);
+    top += view.height;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -360,6 +568,10 @@ bool RenderedText(const std::string& file, std::string& dom, std::string& log) {
   BrowserSession& browser = BrowserSession::Get();
   return browser.Load("file://" + file, 800, 600, log) && browser.PageMarkup(dom, log) && !dom.empty();
 }
+
+bool Screenshots(std::vector<View>& views, std::string& log) { return LoadViews(views, true, log); }
+
+bool RenderedTexts(std::vector<View>& views, std::string& log) { return LoadViews(views, false, log); }
 #endif
 
 }  // namespace testing_support

@@ -15,6 +15,8 @@ struct Pixels {
   bool Empty() const { return rgb.empty(); }
   // The colour at (x, y) as 0xRRGGBB.
   uint32_t At(int x, int y) const;
+  // The rectangle at (x, y) of the given size; white outside this picture.
+  Pixels Part(int x, int y, int width, int height) const;
 };
 
 // Decodes a non-interlaced 8-bit RGB or RGBA PNG; empty for anything else.
@@ -32,5 +34,20 @@ std::string XmlProblems(const std::vector<std::string>& files);
 // Each returns false with the reason and the browser's output in `log` when it fails.
 bool Screenshot(const std::string& file, int width, int height, Pixels& pixels, std::string& log);
 bool RenderedText(const std::string& file, std::string& dom, std::string& log);
+
+// A page as a check sees it: its file (with a fragment if any), the size of the
+// window it is shown in, and what the browser made of it.
+struct View {
+  std::string file;
+  int width = 800, height = 600;
+  Pixels pixels;    // as drawn, width x height (Screenshots)
+  std::string dom;  // the rendered page's markup
+};
+
+// Many pages in one load: each view's page in a frame of the view's size, all in
+// one page of the browser, every frame's script run and first frames drawn before
+// the capture. Screenshots fills each view's pixels and text, RenderedTexts the text.
+bool Screenshots(std::vector<View>& views, std::string& log);
+bool RenderedTexts(std::vector<View>& views, std::string& log);
 
 }  // namespace testing_support
