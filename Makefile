@@ -11,7 +11,7 @@ FUZZ_TIME  ?= 180
 # Actions the build benchmark generates (make bench-build BENCH_ACTIONS=4000; at most 5000).
 BENCH_ACTIONS ?= 2000
 # The fuzz step of `make test`: each target's corpus in full, then this many seconds
-# of new inputs (tens of thousands of runs or more per target); `make fuzz` runs long.
+# of new inputs (thousands to hundreds of thousands of runs per target); `make fuzz` runs long.
 FUZZ_CHECK_TIME ?= 5
 # make install: where the programs and the manual pages go; DESTDIR is put before it.
 PREFIX     ?= /usr/local
