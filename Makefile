@@ -10,8 +10,9 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_TIME  ?= 180
 # Actions the build benchmark generates (make bench-build BENCH_ACTIONS=4000; at most 5000).
 BENCH_ACTIONS ?= 2000
-# The fuzz step of `make test`: each target's corpus, then this many seconds of new inputs.
-FUZZ_CHECK_TIME ?= 20
+# The fuzz step of `make test`: each target's corpus in full, then this many seconds
+# of new inputs (thousands to hundreds of thousands of runs per target); `make fuzz` runs long.
+FUZZ_CHECK_TIME ?= 5
 # make install: where the programs and the manual pages go; DESTDIR is put before it.
 PREFIX     ?= /usr/local
 CMAKEFLAGS  = -DVORTANEX_WERROR=ON

@@ -24,7 +24,9 @@ for target in $(cat "$build/fuzz-targets.txt"); do
   # The fatal path leaves, by design, what the program would free by exiting.
   if ASAN_OPTIONS=detect_leaks=0 "$build/fuzz/$target" -max_total_time="$seconds" \
        -print_final_stats=1 -artifact_prefix="$out/crash-$name-" $dict \
-       "$scratch" "$corpus" >"$log" 2>&1; then
+       "$scratch" "$corpus" >"$log" 2>&1 &&
+     # libFuzzer says INITED once every input of the corpora has run.
+     grep -q 'INITED' "$log"; then
     grep -E '^stat::number_of_executed_units' "$log" | sed 's/^stat::number_of_executed_units: */   executions: /'
     passed=$((passed + 1))
   else

@@ -1,21 +1,27 @@
 #!/bin/bash
 # The fuzz suite stays whole: every target has seed inputs, every seed folder has
-# its target, and every target defines the fuzzer's entry point.
+# its target, and every target defines the fuzzer's entry point. Shell built-ins
+# and one grep: a process each per target would cost more than the checks.
+shopt -s nullglob
 fuzz="$3/../fuzz"
 status=0
-found=0
-for source in "$fuzz"/*_fuzz.cpp; do
-  [ -e "$source" ] || continue
-  found=$((found + 1))
-  name=$(basename "$source" _fuzz.cpp)
-  if [ -z "$(ls -A "$fuzz/corpus/$name" 2>/dev/null)" ]; then
-    echo "FAIL: $name has no seed inputs in fuzz/corpus/$name"; status=1
-  fi
-  grep -q 'LLVMFuzzerTestOneInput' "$source" || { echo "FAIL: $name defines no LLVMFuzzerTestOneInput"; status=1; }
+sources=("$fuzz"/*_fuzz.cpp)
+[ ${#sources[@]} -gt 0 ] || { echo "FAIL: no fuzz targets in $fuzz"; status=1; }
+for source in "${sources[@]}"; do
+  name=${source##*/}
+  name=${name%_fuzz.cpp}
+  seeds=("$fuzz/corpus/$name"/* "$fuzz/corpus/$name"/.[!.]*)
+  [ ${#seeds[@]} -gt 0 ] || { echo "FAIL: $name has no seed inputs in fuzz/corpus/$name"; status=1; }
 done
-[ $found -gt 0 ] || { echo "FAIL: no fuzz targets in $fuzz"; status=1; }
+if [ ${#sources[@]} -gt 0 ]; then
+  for source in $(grep -L 'LLVMFuzzerTestOneInput' "${sources[@]}"); do
+    name=${source##*/}
+    echo "FAIL: ${name%_fuzz.cpp} defines no LLVMFuzzerTestOneInput"; status=1
+  done
+fi
 for folder in "$fuzz"/corpus/*/; do
-  name=$(basename "$folder")
+  name=${folder%/}
+  name=${name##*/}
   [ -f "$fuzz/${name}_fuzz.cpp" ] || { echo "FAIL: fuzz/corpus/$name belongs to no target"; status=1; }
 done
 exit $status

@@ -528,10 +528,22 @@ TEST_F(BuildRunTest, EveryFailedInputCallEndsCleanly) {
 }  // namespace
 
 #ifndef _WIN32
+// A shell command that starts the compiler on `dir` with a pipe standing where the
+// CSV index goes, which holds the run inside the write until someone reads it, and
+// sends it `signalName` once it waits there, all the other outputs written to
+// temporary files: the kernel names that wait (where it does not, the run has long
+// been waiting after 2 s). It prints "status " and the exit code.
+static std::string StopInsideTheWrite(const std::string& dir, const std::string& signalName) {
+  return "cd '" + dir + "' && mkfifo out/ERS-210.CSV && { '" VORTANEX_BINARY
+         "' 210 -REFDIR . -OUTDIR out -CSV d > log 2>&1 & pid=$!; i=0; w=; "
+         "while [ \"$w\" != wait_for_partner ] && [ $i -lt 400 ]; do "
+         "sleep 0.005; i=$((i+1)); read -r w 2>/dev/null </proc/$pid/wchan; done; "
+         "kill -" + signalName + " $pid; wait $pid; echo \"status $?\"; }";
+}
+
 // The compiler itself, stopped by a signal while its outputs are written: it
 // removes its temporary files and ends as the signal ends a program, and the
-// previous build stays as it was. The run is held inside the write by a pipe
-// standing where the CSV index goes, which blocks until someone reads it.
+// previous build stays as it was.
 TEST_F(BuildRunTest, SignalDuringTheWriteLeavesNoTemporaryFile) {
   std::string output;
   ASSERT_TRUE(Run({}, &output)) << output;
@@ -540,13 +552,8 @@ TEST_F(BuildRunTest, SignalDuringTheWriteLeavesNoTemporaryFile) {
   for (const char* signalName : {"INT", "TERM", "HUP"}) {
     SCOPED_TRACE(signalName);
     RestoreOut(before);
-    const std::string script =
-        "cd '" + dir.Path() + "' && mkfifo out/ERS-210.CSV && { '" VORTANEX_BINARY
-        "' 210 -REFDIR . -OUTDIR out -CSV d > log 2>&1 & pid=$!; i=0; "
-        "while [ ! -e out/ERS-210.MWC~1.tmp ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
-        "sleep 0.2; kill -" + std::string(signalName) + " $pid; wait $pid; echo \"status $?\"; }";
     std::string said;
-    RunCommand(script, said);
+    RunCommand(StopInsideTheWrite(dir.Path(), signalName), said);
     const int signalNumber = std::string(signalName) == "INT" ? 2 : std::string(signalName) == "TERM" ? 15 : 1;
     EXPECT_EQ("status " + std::to_string(128 + signalNumber) + "\n", said) << ReadHostFile(dir.File("log"));
     std::filesystem::remove(dir.File("out/ERS-210.CSV"));
@@ -559,13 +566,8 @@ TEST_F(BuildRunTest, SignalDuringTheWriteLeavesNoTemporaryFile) {
 TEST_F(BuildRunTest, StaleTemporaryFilesAreReported) {
   std::string output;
   ASSERT_TRUE(Run({}, &output)) << output;
-  const std::string script =
-      "cd '" + dir.Path() + "' && mkfifo out/ERS-210.CSV && { '" VORTANEX_BINARY
-      "' 210 -REFDIR . -OUTDIR out -CSV d > log 2>&1 & pid=$!; i=0; "
-      "while [ ! -e out/ERS-210.MWC~1.tmp ] && [ $i -lt 1000 ]; do sleep 0.01; i=$((i+1)); done; "
-      "sleep 0.2; kill -KILL $pid; wait $pid; echo \"status $?\"; }";
   std::string said;
-  RunCommand(script, said);
+  RunCommand(StopInsideTheWrite(dir.Path(), "KILL"), said);
   EXPECT_EQ("status 137\n", said);
   std::filesystem::remove(dir.File("out/ERS-210.CSV"));
   std::vector<std::string> stale;

@@ -15,7 +15,21 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
+
 #include "archive/oda_archive.h"
+#include "catalogue/action_lists.h"
 #include "index/mwc_file.h"
 #include "support/build_options.h"
 #include "support/platform.h"
@@ -762,11 +776,15 @@ TEST_F(ExtractTest, NumbersOfActionsNoListNamesAreNamedNotRefused) {
   EXPECT_NE(std::string::npos, rebuilt[2].find("\t24003\t0\tWave"));
 }
 
-// What a round trip must carry, in one build made the user's way: 4500 user
-// actions (more than a reference list may hold), a package whose ACTION.EXT lists
+// What a round trip must carry, in one build made the user's way: more user
+// actions than a reference list may hold lines, even once the older form below
+// drops two, a package whose ACTION.EXT lists
 // a built-in action twice (a false sign of -FORCE), then that build as an older
 // compiler left it, with an empty-named record and a refused name. Small records
 // keep it quick.
+constexpr int kLargeBuildActions = kMaxListLines + 4;
+static_assert(kLargeBuildActions <= 9999, "the actions' names have four digits");
+
 TEST_F(ExtractTest, LargeBuildAndItsOlderFormRoundTrip) {
   fs::create_directories(dir.File("ref"));
   fs::copy(kExamples + "/KORBAS", dir.File("ref/KORBAS"), fs::copy_options::recursive);
@@ -776,7 +794,7 @@ TEST_F(ExtractTest, LargeBuildAndItsOlderFormRoundTrip) {
   WriteHostFile(dir.File("ref/KORBAS/210/ACTION.EXT"), ext);
   MakeHostDir(dir.File("acts"));
   testing_support::WriteElementFiles(dir.File("acts"));
-  for (int i = 1; i <= 4500; ++i) {
+  for (int i = 1; i <= kLargeBuildActions; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "A%04d", i);
     WriteHostFile(dir.File("acts/") + name + ".UAC",
@@ -808,9 +826,11 @@ TEST_F(ExtractTest, LargeBuildAndItsOlderFormRoundTrip) {
   MakeHostDir(dir.File("b4"));
   Build(head + "b4 y");
   const std::vector<std::string> lines = ListLines(dir.File("b4/ACTION.CFG"));
-  ASSERT_EQ(4498u, lines.size());
+  ASSERT_EQ(size_t(kLargeBuildActions - 2), lines.size());
   EXPECT_NE(std::string::npos, lines[1].find("\t24002\t0\tA0004"));
-  EXPECT_NE(std::string::npos, lines.back().find("\t28498\t0\tA4500"));
+  char last[32];
+  std::snprintf(last, sizeof last, "\t%d\t0\tA%04d", kFirstUserNumber + kLargeBuildActions - 3, kLargeBuildActions);
+  EXPECT_NE(std::string::npos, lines.back().find(last)) << lines.back();
 }
 
 // A CSV index or R-CODE.R left from an earlier build into the same folder is not
@@ -978,30 +998,55 @@ TEST_F(ExtractTest, HandEditedBuildsAreNamed) {
 }
 
 #ifndef _WIN32
-// The tool stopped by a signal at moments spread over its run: afterwards OUT_DIR
-// is either absent, with no temporary folder beside it, or whole, as a finished
-// run leaves it; never half written.
+// The tool run as a process on `words`, with no output; returns its exit status as
+// waitpid gives it, after `signalAfter` (when given) has passed and the signal been sent.
+int RunToolStopped(const std::vector<std::string>& words, std::optional<std::chrono::microseconds> signalAfter) {
+  std::vector<std::string> args = {VORTANEX_TOOL_BINARY};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&quiet, 1, 2);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (failed != 0) return -1;
+  if (signalAfter) {
+    std::this_thread::sleep_for(*signalAfter);
+    kill(pid, SIGTERM);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// The tool stopped by a signal at moments spread over its run, as long as a whole
+// run takes here: afterwards OUT_DIR is either absent, with no temporary folder
+// beside it, or whole, as a finished run leaves it; never half written.
 TEST_F(ExtractTest, SignalDuringTheWriteLeavesNothingHalfWritten) {
   MakeHostDir(dir.File("b1"));
   Build("210 -REFDIR " + kExamples + " -OUTDIR b1 " + kExamples + "/actions");
-  ASSERT_EQ(0, Extract("b1", "whole").code);
-  const std::set<std::string> whole = PathsBelow(dir.File("whole"));
+  const std::vector<std::string> words = {"extract", "--refdir", kExamples, dir.File("b1"), dir.File("x")};
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(0, RunToolStopped(words, std::nullopt));
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+  const std::set<std::string> wholePaths = PathsBelow(dir.File("x"));
+  constexpr int kMoments = 20;
   int stopped = 0;
-  for (int delay = 0; delay < 40; delay += 2) {
-    SCOPED_TRACE(delay);
+  for (int moment = 0; moment < kMoments; ++moment) {
+    const auto delay = whole * moment / kMoments;
+    SCOPED_TRACE(std::to_string(delay.count()) + " us of " + std::to_string(whole.count()));
     fs::remove_all(dir.File("x"));
-    std::string said;
-    testing_support::RunCommand("cd '" + dir.Path() + "' && { '" VORTANEX_TOOL_BINARY "' extract --refdir '" +
-                                    kExamples + "' b1 x > /dev/null 2>&1 & pid=$!; sleep 0.0" +
-                                    (delay < 10 ? "0" : "") + std::to_string(delay) +
-                                    "; kill -TERM $pid 2>/dev/null; wait $pid; echo $?; }",
-                                said);
-    stopped += said == "143\n" ? 1 : 0;
+    const int status = RunToolStopped(words, delay);
+    stopped += WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM ? 1 : 0;
     for (const std::string& path : PathsBelow(dir.Path())) {
       EXPECT_EQ(std::string::npos, path.find(".extract-")) << path;
     }
     if (fs::exists(dir.File("x"))) {
-      EXPECT_EQ(whole, PathsBelow(dir.File("x")));
+      EXPECT_EQ(wholePaths, PathsBelow(dir.File("x")));
     }
   }
   EXPECT_GT(stopped, 0);

@@ -72,9 +72,12 @@ TempDir::TempDir() {
   }
 }
 #else
+// In TMPDIR where one is set (ctest sets a memory file system where the host has
+// one: every output is synced to storage, which on a disk costs more than the tests).
 TempDir::TempDir() {
-  char pattern[] = "/tmp/vortanex-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/vortanex-test-XXXXXX";
+  const char* made = mkdtemp(pattern.data());
   path_ = made ? made : "/tmp";
 }
 #endif
