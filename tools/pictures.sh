@@ -24,13 +24,15 @@ shoot() {  # FILE WIDTH HEIGHT PNG
 shoot "$work/wave.svg" 1274 454 motion-plot.png
 "$tool" plot examples/actions/dance.led -o "$work/dance.svg" >/dev/null
 shoot "$work/dance.svg" 1140 200 led-plot.png
-# The Dance action's section with its timeline opened, as a reader would open it.
-{
-  sed -n '1,/<body>/p' demo-out/210/report.html
-  awk '/">Dance<\/h3>/ { on = 1 } on { sub(/<details>/, "<details open>"); print } on && /<\/details>/ { exit }' \
-    demo-out/210/report.html
-  echo '</body></html>'
-} >"$work/report.html"
+# The Dance action's section with its timeline opened, as a reader would open it. The
+# rest of the page stays, hidden: a drawing may show one of an earlier action's by reference.
+anchor=$(sed -n 's/.*<h3 id="\([^"]*\)">Dance<\/h3>.*/\1/p' demo-out/210/report.html | head -n 1)
+show="#$anchor, #$anchor + p, #$anchor + p + ul, #$anchor + p + ul + details"
+awk -v show="$show" '
+  /<\/head>/ { print "<style>body > * { display: none } " show " { display: block }</style>" }
+  /">Dance<\/h3>/ { on = 1 }
+  on && !done { if (sub(/<details>/, "<details open>")) done = 1 }
+  { print }' demo-out/210/report.html >"$work/report.html"
 shoot "$work/report.html" 1100 560 report.png
 # The example trick on each model: its preview at four moments side by side, each
 # the page itself at #t=..., shot as one strip.
